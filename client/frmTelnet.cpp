@@ -1,0 +1,276 @@
+#include "frmTelnet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTime>
+
+#include "QtTcpClient.h"
+#include "TerminalFont.h"
+#include "TerminalView.h"
+#include "Trace.h"
+
+namespace {
+constexpr int kCursorBlinkMs = 450;
+// A close of our own leaves the client's State at 0 at once; the wait for it is
+// bounded all the same.
+constexpr int kCloseWaitReads = 1000;
+
+int TwipsToPixels(int twips) { return (twips + 7) / 15; }
+
+struct PanelSpec {
+  const char* key;
+  const char* tooltip;
+  const char* startText;
+  int widthTwips;
+};
+constexpr std::array<PanelSpec, 4> kPanels = {{
+    {"Mode", "Operating mode", "No connection", 1600},
+    {"Lip", "Local IP address", "None", 1440},
+    {"Rip", "Remote IP address", "None", 1440},
+    {"Status", "Status message", "", 1440},  // the rest of the bar, at least this
+}};
+constexpr int kStatusBarTwips = 300;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string SecondsOfDay() {
+  return std::to_string(QTime::currentTime().msecsSinceStartOfDay() / 1000.0);
+}
+}  // namespace
+
+frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
+    : QMainWindow(parent),
+      winsockClient_(client ? std::move(client) : std::make_unique<QtTcpClient>()),
+      font_(TerminalFont()),
+      surface_(TerminalCellSize(font_).width(), TerminalCellSize(font_).height()),
+      terminal_(surface_, *this),
+      engine_(terminal_, *winsockClient_, TraceTelnet) {
+  setWindowTitle(QStringLiteral("Brindle"));
+  // Fixed single border, minimise button, no maximise button.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  winsockClient_->SetEventSink(this);
+
+  view_ = new TerminalView(surface_, font_, this);
+  setCentralWidget(view_);
+
+  statTCP = new QLineEdit(QStringLiteral("0"), this);
+  statTCP->hide();
+  connect(statTCP, &QLineEdit::textChanged, this, &frmTelnet::statTCP_Change);
+
+  cursor_timer = new QTimer(this);
+  cursor_timer->setInterval(kCursorBlinkMs);
+  connect(cursor_timer, &QTimer::timeout, this, [this] { terminal_.CursorTimerTick(); });
+
+  BuildMenus();
+  BuildStatusBar();
+  Form_Load();
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+frmTelnet::~frmTelnet() { winsockClient_->SetEventSink(nullptr); }
+
+void frmTelnet::BuildMenus() {
+  QMenu* mFile = menuBar()->addMenu(tr("File"));
+  mFile->menuAction()->setVisible(false);
+
+  QMenu* mConnection = menuBar()->addMenu(tr("&Connect"));
+  mSettings = mConnection->addAction(tr("Remote &host"));
+  mSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  mOpen = mConnection->addAction(tr("Open"));
+  mOpen->setVisible(false);
+  connect(mOpen, &QAction::triggered, this, &frmTelnet::DoConnect);
+  mClose = mConnection->addAction(tr("&Disconnect"));
+  mClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  connect(mClose, &QAction::triggered, this, &frmTelnet::mClose_Click);
+  mConnection->addSeparator();
+  mExit = mConnection->addAction(tr("Exit"));
+  connect(mExit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
+
+  QMenu* mnuHelp = menuBar()->addMenu(tr("&Help"));
+  cmdHelp = mnuHelp->addAction(tr("Hel&p"));
+  cmdHelp->setShortcut(QKeySequence(Qt::Key_F1));
+  cmdAbout = mnuHelp->addAction(tr("&About"));
+
+  for (QAction* a : {mSettings, mClose, cmdHelp}) a->setShortcutContext(Qt::WindowShortcut);
+}
+
+void frmTelnet::BuildStatusBar() {
+  QStatusBar* stbStatusBar = statusBar();
+  stbStatusBar->setSizeGripEnabled(false);
+  stbStatusBar->setFixedHeight(TwipsToPixels(kStatusBarTwips));
+  for (std::size_t i = 0; i < kPanels.size(); ++i) {
+    const PanelSpec& spec = kPanels[i];
+    auto* label = new QLabel(tr(spec.startText), stbStatusBar);
+    label->setObjectName(QLatin1String(spec.key));
+    label->setToolTip(tr(spec.tooltip));
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setTextFormat(Qt::PlainText);
+    const int width = TwipsToPixels(spec.widthTwips);
+    const bool last = i + 1 == kPanels.size();
+    if (last) {
+      label->setMinimumWidth(width);
+    } else {
+      label->setFixedWidth(width);
+    }
+    stbStatusBar->addWidget(label, last ? 1 : 0);
+    panels_[i] = label;
+  }
+}
+
+QLabel* frmTelnet::Panel(const QString& key) const {
+  for (QLabel* label : panels_) {
+    if (label->objectName() == key) return label;
+  }
+  return nullptr;
+}
+
+QString frmTelnet::PanelText(const QString& key) const {
+  const QLabel* label = Panel(key);
+  return label ? label->text() : QString();
+}
+
+void frmTelnet::SetPanel(int index, const QString& text) { panels_[index - 1]->setText(text); }
+
+void frmTelnet::Form_Load() {
+  RemoteIPAd.clear();
+  RemotePort = 23;
+  SetPanel(2, Q(winsockClient_->LocalIP()));
+  terminal_.InitTerminal();
+}
+
+void frmTelnet::SizeToScreen(int width, int height) {
+  view_->setFixedSize(width, height);
+  // Client area: exactly the screen above the status bar, plus the menu bar.
+  const int menuHeight = menuBar()->sizeHint().height();
+  setFixedSize(width, menuHeight + height + statusBar()->height());
+}
+
+void frmTelnet::EnableCursorTimer() {
+  if (!cursor_timer->isActive()) cursor_timer->start();
+}
+
+void frmTelnet::statTCP_Change() {
+  if (statTCP->text() != QLatin1String("1")) return;
+  DoConnect();
+}
+
+void frmTelnet::DoConnect() {
+  if (Connecting) return;
+  Connecting = true;
+  TraceLine(" - [DoConnect] : " + SecondsOfDay() + "\r\n");
+
+  TcpClient& client = *winsockClient_;
+  if (client.State() != SocketState::Closed) {
+    client.Close();
+    client.SetRemotePort(0);
+    client.SetLocalPort(0);
+    for (int i = 0; i < kCloseWaitReads && client.State() != SocketState::Closed; ++i) {
+    }
+  }
+  client.SetRemoteHost(RemoteIPAd);
+  client.SetRemotePort(RemotePort);
+  client.Connect();
+  terminal_.InitTerminal();
+  SetPanel(4, tr("Connecting to remote host"));
+}
+
+void frmTelnet::WinsockClient_Connect() {
+  TcpClient& client = *winsockClient_;
+  TraceLine(" - [Connect] : " + SecondsOfDay() + " [" + client.RemoteHost() + "] " +
+            client.RemoteHostIP() + ":" + std::to_string(client.RemotePort()) + "]");
+  Connected = true;
+  SetPanel(1, tr("Connected"));
+  SetPanel(2, Q(client.LocalIP()));
+  SetPanel(3, Q(client.RemoteHostIP()));
+  SetPanel(4, tr("Connection accepted by remote host"));
+}
+
+void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
+  if (Receiving) return;
+  Receiving = true;
+  terminal_.CursorHold(true);
+  // Everything waiting is read now, in chunks, so that no byte is left to wait for
+  // an event that may never come; `bytesTotal` is covered by that.
+  (void)bytesTotal;
+  for (;;) {
+    const std::int32_t n =
+        winsockClient_->GetData(batch_.data(), static_cast<std::int32_t>(batch_.size()));
+    if (n <= 0) break;
+    for (std::int32_t i = 0; i < n; ++i) engine_.Dispatch(batch_[static_cast<std::size_t>(i)]);
+  }
+  terminal_.CursorHold(false);
+  Receiving = false;
+}
+
+void frmTelnet::WinsockClient_Close() { mClose_Click(); }
+
+// Disconnect runs the steps of the host closing the connection.
+void frmTelnet::mClose_Click() {
+  TcpClient& client = *winsockClient_;
+  SetPanel(1, tr("Closed"));
+  SetPanel(2, Q(client.LocalIP()));
+  SetPanel(3, QString());
+  SetPanel(4, tr("Connection reset"));
+  TraceLine(" - [Closed  ] : Connection reset by peer " + SecondsOfDay());
+  client.Close();
+  client.SetRemotePort(0);
+  client.SetLocalPort(0);
+  Connecting = false;
+  Connected = false;
+}
+
+void frmTelnet::WinsockClient_Error(std::int16_t number, const std::string& description) {
+  SetPanel(4, QString::number(number) + QStringLiteral(" - ") + Q(description));
+  Connecting = false;
+  Connected = false;
+}
+
+void frmTelnet::closeEvent(QCloseEvent* event) {
+  // QueryUnload: the close is never refused.
+  TcpClient& client = *winsockClient_;
+  client.Close();
+  client.SetRemoteHost("0.0.0.0");
+  client.SetRemotePort(0);
+  Connecting = false;
+  Connected = false;
+  event->accept();
+  // Unload: the program ends, and every other window with it.
+  QCoreApplication::quit();
+}
+
+void frmTelnet::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const bool minimized = isMinimized();
+  const bool wasMinimized = surface_.IsMinimized();
+  surface_.SetMinimized(minimized);
+  // Nothing was drawn while minimized: the window system asks for a repaint.
+  if (wasMinimized && !minimized) terminal_.RepaintScreen();
+}
+
+void frmTelnet::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  terminal_.RepaintScreen();
+}
+
+void frmTelnet::TraceLine(const std::string& line) const {
+  if constexpr (trace::Enabled) {
+    if (TraceTelnet) trace::WriteLine(line);
+  }
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The main window: owner of the connection, the terminal screen and the status bar.
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "CellSurface.h"
+#include "TcpClient.h"
+#include "TelnetEngine.h"
+#include "vt100.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class TerminalView;
+
+class frmTelnet final : public QMainWindow, public TcpClientEvents, public vt100::TerminalHost {
+  Q_OBJECT
+
+ public:
+  // The window owns `client`; without one it makes a QtTcpClient.
+  explicit frmTelnet(std::unique_ptr<TcpClient> client = nullptr, QWidget* parent = nullptr);
+  ~frmTelnet() override;
+
+  // Public variables, written by the Remote host dialog.
+  bool Receiving = false;
+  std::string RemoteIPAd;
+  // Wide enough for every TCP port: a 16-bit signed port could not hold those above 32767.
+  std::int32_t RemotePort = 23;
+  bool TraceTelnet = false;
+  bool Tracevt100 = false;
+
+  // The hidden field that carries the connect request: "0" then "1".
+  QLineEdit* statTCP = nullptr;
+
+  TcpClient& WinsockClient() { return *winsockClient_; }
+  vt100::Terminal& Terminal() { return terminal_; }
+  telnet::TelnetEngine& Engine() { return engine_; }
+  CellSurface& Screen() { return surface_; }
+  TerminalView* View() const { return view_; }
+  QTimer* CursorTimer() const { return cursor_timer; }
+  bool IsConnecting() const { return Connecting; }
+  bool IsConnected() const { return Connected; }
+  // Status bar panel by key: "Mode", "Lip", "Rip" or "Status".
+  QString PanelText(const QString& key) const;
+  QLabel* Panel(const QString& key) const;
+
+  // Menu commands
+  QAction* mSettings = nullptr;
+  QAction* mOpen = nullptr;
+  QAction* mClose = nullptr;
+  QAction* mExit = nullptr;
+  QAction* cmdHelp = nullptr;
+  QAction* cmdAbout = nullptr;
+
+  void DoConnect();
+  void mClose_Click();
+
+  // TcpClientEvents
+  void WinsockClient_Connect() override;
+  void WinsockClient_DataArrival(std::int32_t bytesTotal) override;
+  void WinsockClient_Close() override;
+  void WinsockClient_Error(std::int16_t number, const std::string& description) override;
+
+  // vt100::TerminalHost
+  bool IsReceiving() const override { return Receiving; }
+  bool IsTracingVt100() const override { return Tracevt100; }
+  void SizeToScreen(int width, int height) override;
+  void EnableCursorTimer() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildStatusBar();
+  void Form_Load();
+  void statTCP_Change();
+  void SetPanel(int index, const QString& text);
+  void TraceLine(const std::string& line) const;
+
+  bool Connecting = false;
+  bool Connected = false;
+
+  std::unique_ptr<TcpClient> winsockClient_;
+  QFont font_;
+  CellSurface surface_;
+  vt100::Terminal terminal_;
+  telnet::TelnetEngine engine_;
+  TerminalView* view_ = nullptr;
+  QTimer* cursor_timer = nullptr;
+  std::array<QLabel*, 4> panels_{};
+  std::array<std::uint8_t, 32768> batch_{};
+  bool shownOnce_ = false;
+};

@@ -1,0 +1,100 @@
+#pragma once
+// The screen as the user sees it: 80 by 25 cells of glyph byte, colours, font flags
+// and inversion. Drawing fills cells; a view paints the changed rows later. Rows are
+// addressed through an index so that scrolling moves indices, not cells.
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Surface.h"
+
+enum FontFlag : std::uint8_t { FontBold = 1, FontItalic = 2, FontUnderline = 4 };
+
+struct Cell {
+  std::uint8_t Glyph = ' ';
+  Color Text{};
+  Color Back{};
+  std::uint8_t Flags = 0;
+  bool Inverted = false;
+
+  // Inverting a cell complements every pixel it shows.
+  Color ShownText() const { return Inverted ? Text.Inverted() : Text; }
+  Color ShownBack() const { return Inverted ? Back.Inverted() : Back; }
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class CellSurface final : public Surface {
+ public:
+  static constexpr int Columns = 80;
+  static constexpr int Rows = 25;
+  using RowCells = std::array<Cell, Columns>;
+  using RowSet = std::bitset<Rows>;
+
+  CellSurface(int cellWidth, int cellHeight);
+
+  int CellWidth() const { return cellWidth_; }
+  int CellHeight() const { return cellHeight_; }
+  const Cell& At(int col, int row) const { return cells_[rowIndex_[row]][col]; }
+  const RowCells& Row(int row) const { return cells_[rowIndex_[row]]; }
+  // The glyph bytes of one row, for tests and diagnostics.
+  std::string RowText(int row) const;
+  std::uint8_t CurrentFlags() const { return flags_; }
+  int BeepCount() const { return beeps_; }
+
+  void SetMinimized(bool minimized) { minimized_ = minimized; }
+  // Called once when a clean surface gets its first change, so a view can schedule
+  // one repaint for any number of changes.
+  void SetChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
+  void SetBeepHandler(std::function<void()> handler) { onBeep_ = std::move(handler); }
+  // Rows changed since the last call; clears the record.
+  RowSet TakeDirtyRows();
+
+  // Surface
+  bool IsMinimized() const override { return minimized_; }
+  void TextOut(int x, int y, const std::uint8_t* text, int count) override;
+  void InvertRect(int x, int y, int width, int height) override;
+  void ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
+                  PixelRect* update) override;
+  void SetOpaque(bool opaque) override { opaque_ = opaque; }
+  void SetTextColor(Color c) override { textColor_ = c; }
+  void SetBkColor(Color c) override { bkColor_ = c; }
+  Color GetTextColor() const override { return textColor_; }
+  Color GetBkColor() const override { return bkColor_; }
+  void SetForeColor(Color c) override { foreColor_ = c; }
+  void SetBackColor(Color c) override;
+  void Clear() override;
+  void SetBold(bool on) override { SetFlag(FontBold, on); }
+  void SetItalic(bool on) override { SetFlag(FontItalic, on); }
+  void SetUnderline(bool on) override { SetFlag(FontUnderline, on); }
+  TextSize TextSizeOfM() const override {
+    return {static_cast<float>(cellWidth_), static_cast<float>(cellHeight_)};
+  }
+  void Beep() override;
+
+ private:
+  void SetFlag(std::uint8_t flag, bool on) {
+    flags_ = on ? (flags_ | flag) : (flags_ & ~flag);
+  }
+  void MarkDirty(int row);
+  void MarkAllDirty();
+  // Pixel edge to the first whole row at or below it, within 0..Rows.
+  int RowAtOrBelow(std::int32_t y) const;
+
+  int cellWidth_;
+  int cellHeight_;
+  std::array<RowCells, Rows> cells_{};
+  std::array<std::uint8_t, Rows> rowIndex_{};
+  RowSet dirty_;
+  bool minimized_ = false;
+  bool opaque_ = true;
+  Color textColor_{};
+  Color bkColor_{255, 255, 255};
+  Color foreColor_{};
+  Color backColor_{255, 255, 255};
+  std::uint8_t flags_ = 0;
+  int beeps_ = 0;
+  std::function<void()> onChange_;
+  std::function<void()> onBeep_;
+};

@@ -1,0 +1,172 @@
+#include "QtTcpClient.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+std::string DottedAddress(const QHostAddress& address) {
+  bool isV4 = false;
+  const quint32 v4 = address.toIPv4Address(&isV4);
+  return isV4 ? QHostAddress(v4).toString().toStdString() : address.toString().toStdString();
+}
+}  // namespace
+
+QtTcpClient::QtTcpClient(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
+  connect(socket_, &QTcpSocket::connected, this, &QtTcpClient::OnConnected);
+  connect(socket_, &QTcpSocket::readyRead, this, &QtTcpClient::OnReadyRead);
+  connect(socket_, &QTcpSocket::disconnected, this, &QtTcpClient::OnDisconnected);
+  connect(socket_, &QTcpSocket::errorOccurred, this, &QtTcpClient::OnError);
+}
+
+QtTcpClient::~QtTcpClient() {
+  events_ = nullptr;
+  Close();
+}
+
+std::int16_t QtTcpClient::State() const {
+  if (failed_) return SocketState::Error;
+  if (remoteClosed_) return SocketState::Closing;
+  switch (socket_->state()) {
+    case QAbstractSocket::UnconnectedState: return SocketState::Closed;
+    case QAbstractSocket::HostLookupState: return SocketState::Resolving;
+    case QAbstractSocket::ConnectingState: return SocketState::Connecting;
+    case QAbstractSocket::ConnectedState: return SocketState::Connected;
+    case QAbstractSocket::ClosingState: return SocketState::Closing;
+    default: return SocketState::Connecting;
+  }
+}
+
+std::string QtTcpClient::LocalIP() const {
+  if (socket_->state() == QAbstractSocket::ConnectedState) {
+    return DottedAddress(socket_->localAddress());
+  }
+  for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
+      return a.toString().toStdString();
+    }
+  }
+  return "127.0.0.1";
+}
+
+void QtTcpClient::Connect() {
+  if (socket_->state() != QAbstractSocket::UnconnectedState) return;
+  failed_ = false;
+  remoteClosed_ = false;
+  if (remotePort_ < 1 || remotePort_ > 65535) {
+    // Outcomes arrive as events, never inside the call.
+    failed_ = true;
+    const unsigned attempt = ++attempt_;
+    QTimer::singleShot(0, this, [this, attempt] {
+      if (attempt == attempt_ && failed_) {
+        RaiseError(SocketError::AddressNotAvailable, "Address not available from the local machine");
+      }
+    });
+    return;
+  }
+  if (localPort_ > 0 && localPort_ <= 65535) {
+    socket_->bind(QHostAddress::AnyIPv4, static_cast<quint16>(localPort_));
+  }
+  socket_->connectToHost(QString::fromStdString(remoteHost_), static_cast<quint16>(remotePort_));
+}
+
+void QtTcpClient::SendData(const ByteString& bytes) {
+  if (socket_->state() != QAbstractSocket::ConnectedState || remoteClosed_) {
+    sendError_ = SocketError::NotConnected;
+    sendErrorText_ = "Socket is not connected";
+    return;
+  }
+  sendError_ = 0;
+  sendErrorText_.clear();
+  if (bytes.empty()) return;
+  socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+std::int16_t QtTcpClient::LastSendError(std::string* description) const {
+  if (description) *description = sendErrorText_;
+  return sendError_;
+}
+
+std::int32_t QtTcpClient::GetData(std::uint8_t* buffer, std::int32_t maxCount) {
+  if (maxCount <= 0) return 0;
+  const qint64 n = socket_->read(reinterpret_cast<char*>(buffer), maxCount);
+  return n > 0 ? static_cast<std::int32_t>(n) : 0;
+}
+
+void QtTcpClient::Close() {
+  closingByUs_ = true;
+  socket_->abort();
+  closingByUs_ = false;
+  ++attempt_;
+  remoteClosed_ = false;
+  failed_ = false;
+}
+
+void QtTcpClient::OnConnected() {
+  remoteHostIP_ = DottedAddress(socket_->peerAddress());
+  if (events_) events_->WinsockClient_Connect();
+}
+
+void QtTcpClient::OnReadyRead() {
+  const qint64 waiting = socket_->bytesAvailable();
+  if (events_ && waiting > 0) {
+    events_->WinsockClient_DataArrival(static_cast<std::int32_t>(std::min<qint64>(waiting, INT32_MAX)));
+  }
+}
+
+void QtTcpClient::OnDisconnected() {
+  if (closingByUs_) return;
+  // Bytes that came with the close are delivered before it.
+  if (socket_->bytesAvailable() > 0) OnReadyRead();
+  remoteClosed_ = true;
+  if (events_) events_->WinsockClient_Close();
+}
+
+void QtTcpClient::OnError(QAbstractSocket::SocketError error) {
+  if (closingByUs_ || error == QAbstractSocket::RemoteHostClosedError) return;
+  const auto [number, description] = MapError(error, socket_->errorString());
+  failed_ = true;
+  RaiseError(number, description);
+}
+
+void QtTcpClient::RaiseError(std::int16_t number, const std::string& description) {
+  if (events_) events_->WinsockClient_Error(number, description);
+}
+
+std::pair<std::int16_t, std::string> QtTcpClient::MapError(QAbstractSocket::SocketError error,
+                                                           const QString& qtText) {
+  using E = QAbstractSocket::SocketError;
+  switch (error) {
+    case E::ConnectionRefusedError:
+      return {SocketError::ConnectionRefused, "Connection is forcefully rejected"};
+    case E::HostNotFoundError:
+      return {SocketError::HostNotFound, "Authoritative answer: Host not found"};
+    case E::SocketTimeoutError:
+      return {SocketError::TimedOut, "Connection timed out"};
+    case E::NetworkError:
+      if (qtText.contains(QLatin1String("Network unreachable"), Qt::CaseInsensitive)) {
+        return {SocketError::NetworkUnreachable, "Network is unreachable"};
+      }
+      if (qtText.contains(QLatin1String("reset"), Qt::CaseInsensitive)) {
+        return {SocketError::ConnectionReset, "The connection is reset by remote side"};
+      }
+      return {SocketError::HostUnreachable, "No route to host"};
+    case E::SocketAccessError:
+      return {SocketError::AccessDenied, "Permission denied"};
+    case E::SocketResourceError:
+      return {SocketError::NoBufferSpace, "No buffer space is available"};
+    case E::AddressInUseError:
+      return {SocketError::AddressInUse, "Address in use"};
+    case E::SocketAddressNotAvailableError:
+      return {SocketError::AddressNotAvailable, "Address not available from the local machine"};
+    case E::RemoteHostClosedError:
+      return {SocketError::ConnectionReset, "The connection is reset by remote side"};
+    default:
+      return {SocketError::ConnectionAborted,
+              "Connection is aborted due to timeout or other failure (" + qtText.toStdString() + ")"};
+  }
+}

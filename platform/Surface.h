@@ -1,0 +1,57 @@
+#pragma once
+// The drawing surface the terminal paints on: pixel coordinates, origin at the top
+// left of the screen area. The terminal only ever passes cell origins.
+#include <cstdint>
+
+#include "Color.h"
+
+struct PixelRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Right = 0;
+  std::int32_t Bottom = 0;
+  friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+struct TextSize {
+  float Width = 0;
+  float Height = 0;
+};
+
+class Surface {
+ public:
+  virtual ~Surface() = default;
+
+  virtual bool IsMinimized() const = 0;
+
+  // One line of text: each cell takes the current font flags and text colour, its
+  // background the current background colour. No wrapping; what lies beyond the
+  // screen area is clipped; a count of 0 draws nothing.
+  virtual void TextOut(int x, int y, const std::uint8_t* text, int count) = 0;
+  // Inverts every pixel of the rectangle; doing it twice restores it.
+  virtual void InvertRect(int x, int y, int width, int height) = 0;
+  // Moves the pixels of `scroll` by dy, writing only inside `clip`. The uncovered
+  // strip is not painted: the caller draws it. `update` receives that strip.
+  virtual void ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
+                          PixelRect* update) = 0;
+
+  virtual void SetOpaque(bool opaque) = 0;
+  // Colours of later text output.
+  virtual void SetTextColor(Color c) = 0;
+  virtual void SetBkColor(Color c) = 0;
+  virtual Color GetTextColor() const = 0;
+  virtual Color GetBkColor() const = 0;
+  // The surface's own colours: setting the background clears the surface to it,
+  // and Clear fills with it.
+  virtual void SetForeColor(Color c) = 0;
+  virtual void SetBackColor(Color c) = 0;
+  virtual void Clear() = 0;
+
+  virtual void SetBold(bool on) = 0;
+  virtual void SetItalic(bool on) = 0;
+  virtual void SetUnderline(bool on) = 0;
+
+  // Size of "M" in the surface font, in pixels.
+  virtual TextSize TextSizeOfM() const = 0;
+  virtual void Beep() = 0;
+};

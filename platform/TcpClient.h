@@ -1,0 +1,76 @@
+#pragma once
+// The program's TCP client: every call returns at once, outcomes arrive later as
+// events on the user-interface thread.
+#include <cstdint>
+#include <string>
+
+#include "ByteString.h"
+
+// One message to the host per call.
+class DataSender {
+ public:
+  virtual ~DataSender() = default;
+  virtual void SendData(const ByteString& bytes) = 0;
+};
+
+class TcpClientEvents {
+ public:
+  virtual ~TcpClientEvents() = default;
+  virtual void WinsockClient_Connect() = 0;
+  // `bytesTotal` counts every waiting byte, including those left unread earlier.
+  virtual void WinsockClient_DataArrival(std::int32_t bytesTotal) = 0;
+  // The remote host closed the connection.
+  virtual void WinsockClient_Close() = 0;
+  virtual void WinsockClient_Error(std::int16_t number, const std::string& description) = 0;
+};
+
+// Socket error numbers users know from the classic socket API.
+namespace SocketError {
+constexpr std::int16_t AccessDenied = 10013;
+constexpr std::int16_t AddressInUse = 10048;
+constexpr std::int16_t AddressNotAvailable = 10049;
+constexpr std::int16_t NetworkUnreachable = 10051;
+constexpr std::int16_t ConnectionAborted = 10053;
+constexpr std::int16_t ConnectionReset = 10054;
+constexpr std::int16_t NoBufferSpace = 10055;
+constexpr std::int16_t NotConnected = 10057;
+constexpr std::int16_t TimedOut = 10060;
+constexpr std::int16_t ConnectionRefused = 10061;
+constexpr std::int16_t HostUnreachable = 10065;
+constexpr std::int16_t HostNotFound = 11001;
+constexpr std::int16_t Unexpected = 10022;
+}  // namespace SocketError
+
+// State values; the program itself only tests 0 against the rest.
+namespace SocketState {
+constexpr std::int16_t Closed = 0;
+constexpr std::int16_t Resolving = 4;
+constexpr std::int16_t Connecting = 6;
+constexpr std::int16_t Connected = 7;
+constexpr std::int16_t Closing = 8;
+constexpr std::int16_t Error = 9;
+}  // namespace SocketState
+
+class TcpClient : public DataSender {
+ public:
+  virtual void SetEventSink(TcpClientEvents* events) = 0;
+
+  virtual std::string RemoteHost() const = 0;
+  virtual void SetRemoteHost(const std::string& host) = 0;
+  virtual std::int32_t RemotePort() const = 0;
+  virtual void SetRemotePort(std::int32_t port) = 0;
+  virtual std::int32_t LocalPort() const = 0;
+  virtual void SetLocalPort(std::int32_t port) = 0;
+  virtual std::int16_t State() const = 0;
+  virtual std::string LocalIP() const = 0;
+  virtual std::string RemoteHostIP() const = 0;
+
+  // Starts connecting to RemoteHost at RemotePort; the Connect or Error event follows.
+  virtual void Connect() = 0;
+  // Moves up to `maxCount` waiting bytes into `buffer`; returns how many.
+  virtual std::int32_t GetData(std::uint8_t* buffer, std::int32_t maxCount) = 0;
+  // Ends the connection, if any. State reads 0 on return; no Close event is raised.
+  virtual void Close() = 0;
+  // Number and description of the last send that failed, 0 when it went out.
+  virtual std::int16_t LastSendError(std::string* description = nullptr) const = 0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// The telnet receive side: splits the host's bytes into terminal data and telnet
+// commands, one byte at a time, and answers commands at once through the sender.
+// Its state outlives connections: a command cut off by a close continues with the
+// first bytes of the next connection.
+#include <array>
+#include <cstdint>
+
+#include "TcpClient.h"
+#include "TelnetCodes.h"
+#include "vt100.h"
+
+namespace telnet {
+
+class TelnetEngine {
+ public:
+  static constexpr int SubnegSlots = 11;
+
+  // `traceTelnet` is the window's trace switch, read where a trace line may be due.
+  TelnetEngine(vt100::Terminal& terminal, DataSender& sender, const bool& traceTelnet);
+
+  // The dispatch step for one received byte.
+  void Dispatch(std::uint8_t b);
+
+  std::uint8_t HandleCommand(std::uint8_t b);
+  std::uint8_t HandleSubneg(std::uint8_t b);
+  std::uint8_t HandleDo(std::uint8_t option);
+  std::uint8_t HandleWill(std::uint8_t option);
+  std::uint8_t HandleWont(std::uint8_t option);
+  std::uint8_t HandleDont(std::uint8_t option);
+
+  std::uint8_t TelnetState = StateData;
+  // Never cleared: a later subnegotiation overwrites from slot 0 up, and an IAC SE
+  // outside a subnegotiation re-examines what the last one left.
+  std::array<std::int16_t, SubnegSlots> SubnegBuffer{};
+  std::int16_t SubnegCount = 0;
+
+  // Negotiation flags, set anew at every connect.
+  bool SentDoSga = false;
+  bool SentWillSga = false;
+  bool SentDoEcho = false;
+  bool SentWillTermType = false;
+
+ private:
+  void EndOfSubnegotiation();
+  void Send(const ByteString& bytes) { sender_.SendData(bytes); }
+
+  vt100::Terminal& terminal_;
+  DataSender& sender_;
+  const bool& traceTelnet_;
+};
+
+}  // namespace telnet

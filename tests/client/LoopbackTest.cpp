@@ -1,0 +1,113 @@
+// The main window with the real socket against a scripted host on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "frmTelnet.h"
+
+namespace {
+
+struct Loopback : ::testing::Test {
+  void SetUp() override { ASSERT_TRUE(server.listen(QHostAddress::LocalHost)); }
+  void Connect(const std::string& host, int port) {
+    window.RemoteIPAd = host;
+    window.RemotePort = port;
+    window.statTCP->setText("0");
+    window.statTCP->setText("1");
+  }
+  QTcpSocket* Accept() {
+    if (!server.waitForNewConnection(5000)) return nullptr;
+    QTcpSocket* peer = server.nextPendingConnection();
+    if (!QTest::qWaitFor([&] { return window.IsConnected(); }, 5000)) return nullptr;
+    return peer;
+  }
+  std::string Row(int r) {
+    const auto& row = window.Terminal().ScreenText[r];
+    return std::string(row.begin(), row.end());
+  }
+  bool WaitForRow(int r, const std::string& prefix) {
+    return QTest::qWaitFor([&] { return Row(r).rfind(prefix, 0) == 0; }, 5000);
+  }
+  QTcpServer server;
+  frmTelnet window;
+};
+
+TEST_F(Loopback, ConnectsAndShowsTextSplitAcrossReads) {
+  Connect("127.0.0.1", server.serverPort());
+  QTcpSocket* peer = Accept();
+  ASSERT_NE(peer, nullptr);
+  EXPECT_EQ(window.PanelText("Mode"), "Connected");
+  EXPECT_EQ(window.PanelText("Rip"), "127.0.0.1");
+  EXPECT_EQ(window.PanelText("Lip"), "127.0.0.1");
+  EXPECT_EQ(window.PanelText("Status"), "Connection accepted by remote host");
+
+  peer->write("hel");
+  peer->flush();
+  ASSERT_TRUE(WaitForRow(0, "hel"));
+  peer->write("lo\r\nwor");
+  peer->flush();
+  QTest::qWait(20);
+  peer->write("ld");
+  ASSERT_TRUE(WaitForRow(1, "world"));
+  EXPECT_EQ(Row(0).substr(0, 6), "hello ");
+}
+
+TEST_F(Loopback, AHundredThousandBytesAreShownCompletely) {
+  Connect("127.0.0.1", server.serverPort());
+  QTcpSocket* peer = Accept();
+  ASSERT_NE(peer, nullptr);
+  QByteArray payload;
+  for (int line = 0; line < 1250; ++line) {
+    QByteArray text = "line " + QByteArray::number(line);
+    text = text.leftJustified(78, '.');
+    payload += text + "\r\n";
+  }
+  ASSERT_EQ(payload.size(), 100000);
+  peer->write(payload);
+  ASSERT_TRUE(WaitForRow(23, "line 1249"));
+  EXPECT_EQ(Row(0).substr(0, 10), "line 1226.");
+  EXPECT_EQ(window.Screen().RowText(23).substr(0, 9), "line 1249");
+}
+
+TEST_F(Loopback, TheHostClosingShowsClosed) {
+  Connect("127.0.0.1", server.serverPort());
+  QTcpSocket* peer = Accept();
+  ASSERT_NE(peer, nullptr);
+  peer->write("bye");
+  peer->disconnectFromHost();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.PanelText("Mode") == "Closed"; }, 5000));
+  EXPECT_EQ(window.PanelText("Status"), "Connection reset");
+  EXPECT_EQ(window.PanelText("Rip"), "");
+  EXPECT_EQ(Row(0).substr(0, 3), "bye");
+  EXPECT_FALSE(window.IsConnected());
+  EXPECT_EQ(window.WinsockClient().State(), SocketState::Closed);
+}
+
+TEST_F(Loopback, ARefusedPortShowsTheErrorNumberAndDescription) {
+  const quint16 port = server.serverPort();
+  server.close();
+  Connect("127.0.0.1", port);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, 5000));
+  EXPECT_EQ(window.PanelText("Status"), "10061 - Connection is forcefully rejected");
+  EXPECT_EQ(window.PanelText("Mode"), "No connection");
+}
+
+TEST_F(Loopback, AnUnknownHostShowsHostNotFound) {
+  Connect("no-such-host.invalid", 23);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, 20000));
+  EXPECT_TRUE(window.PanelText("Status").startsWith("11001 - ")) << window.PanelText("Status").toStdString();
+}
+
+TEST_F(Loopback, DisconnectEndsTheConnection) {
+  Connect("127.0.0.1", server.serverPort());
+  QTcpSocket* peer = Accept();
+  ASSERT_NE(peer, nullptr);
+  window.mClose_Click();
+  EXPECT_EQ(window.PanelText("Mode"), "Closed");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, 5000));
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The socket adapter against real sockets on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "QtTcpClient.h"
+
+namespace {
+
+struct EventLog : TcpClientEvents {
+  std::vector<std::string> events;
+  void WinsockClient_Connect() override { events.push_back("Connect"); }
+  void WinsockClient_DataArrival(std::int32_t n) override {
+    events.push_back("DataArrival " + std::to_string(n));
+  }
+  void WinsockClient_Close() override { events.push_back("Close"); }
+  void WinsockClient_Error(std::int16_t number, const std::string& d) override {
+    events.push_back("Error " + std::to_string(number) + " - " + d);
+  }
+};
+
+struct Loopback : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    client.SetEventSink(&log);
+    client.SetRemoteHost("127.0.0.1");
+    client.SetRemotePort(server.serverPort());
+  }
+  QTcpSocket* Accept() {
+    if (!server.hasPendingConnections() && !server.waitForNewConnection(5000)) return nullptr;
+    return server.nextPendingConnection();
+  }
+  bool WaitFor(const std::string& event) {
+    return QTest::qWaitFor([&] {
+      return std::find(log.events.begin(), log.events.end(), event) != log.events.end();
+    }, 5000);
+  }
+  QTcpServer server;
+  QtTcpClient client;
+  EventLog log;
+};
+
+TEST_F(Loopback, ConnectsReceivesAndReportsTheHostsClose) {
+  client.Connect();
+  QTcpSocket* peer = Accept();
+  ASSERT_NE(peer, nullptr);
+  ASSERT_TRUE(WaitFor("Connect"));
+  EXPECT_EQ(client.State(), SocketState::Connected);
+  EXPECT_EQ(client.RemoteHostIP(), "127.0.0.1");
+  EXPECT_EQ(client.LocalIP(), "127.0.0.1");
+
+  peer->write("hello");
+  ASSERT_TRUE(WaitFor("DataArrival 5"));
+  std::uint8_t buf[16];
+  EXPECT_EQ(client.GetData(buf, 16), 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "hello");
+
+  client.SendData({'h', 'i'});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() == 2; }, 5000));
+  EXPECT_EQ(peer->readAll(), QByteArray("hi"));
+
+  peer->disconnectFromHost();
+  ASSERT_TRUE(WaitFor("Close"));
+  EXPECT_NE(client.State(), SocketState::Closed);
+  client.Close();
+  EXPECT_EQ(client.State(), SocketState::Closed);
+}
+
+TEST_F(Loopback, OwnCloseRaisesNoCloseEventAndLeavesStateZero) {
+  client.Connect();
+  ASSERT_NE(Accept(), nullptr);
+  ASSERT_TRUE(WaitFor("Connect"));
+  client.Close();
+  EXPECT_EQ(client.State(), SocketState::Closed);
+  QTest::qWait(100);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"Connect"}));
+  client.SendData({'x'});
+  std::string why;
+  EXPECT_EQ(client.LastSendError(&why), SocketError::NotConnected);
+  EXPECT_FALSE(why.empty());
+}
+
+TEST_F(Loopback, RefusedPortGivesTheClassicError) {
+  const quint16 port = server.serverPort();
+  server.close();
+  client.SetRemotePort(port);
+  client.Connect();
+  ASSERT_TRUE(WaitFor("Error 10061 - Connection is forcefully rejected"));
+  EXPECT_NE(client.State(), SocketState::Closed);
+  client.Close();
+  EXPECT_EQ(client.State(), SocketState::Closed);
+}
+
+TEST_F(Loopback, UnknownHostGivesHostNotFound) {
+  client.SetRemoteHost("no-such-host.invalid");
+  client.Connect();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.events.empty(); }, 20000));
+  EXPECT_EQ(log.events.front().rfind("Error 11001 - ", 0), 0u) << log.events.front();
+}
+
+TEST_F(Loopback, PortOutOfRangeIsAnErrorEventNotACrash) {
+  client.SetRemotePort(70000);
+  client.Connect();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.events.empty(); }, 5000));
+  EXPECT_EQ(log.events.front().rfind("Error 10049", 0), 0u);
+}
+
+}  // namespace

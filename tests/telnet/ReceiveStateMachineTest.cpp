@@ -1,0 +1,154 @@
+// The receive state machine: bytes in, sends and screen out. Rows are in decimal so
+// they can be checked against the protocol's tables by eye.
+#include <gtest/gtest.h>
+
+#include "TerminalRig.h"
+
+namespace {
+
+using telnet::StateCommand;
+using telnet::StateData;
+using telnet::StateSubneg;
+
+ByteString Bytes(std::initializer_list<int> values) {
+  ByteString out;
+  for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
+  return out;
+}
+ByteString operator+(ByteString a, std::string_view text) {
+  AppendText(a, text);
+  return a;
+}
+ByteString operator+(ByteString a, const ByteString& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const ByteString kTermTypeReply = Bytes({255, 250, 24, 0}) + "DEC-VT100" + Bytes({255, 240});
+const ByteString kWillSe = Bytes({255, 251, 240});
+const ByteString kSpeedReply = Bytes({255, 250, 32, 0}) + "57600,57600" + Bytes({255, 240});
+
+struct Case {
+  const char* name;
+  ByteString input;
+  std::vector<ByteString> sends;
+  std::string row0;          // screen row 0 afterwards (model and surface)
+  std::uint8_t stateAfter;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"plain text", ByteString{} + "hello", {}, "hello", StateData},
+      {"IAC IAC is no character", ByteString{} + "a" + Bytes({255, 255}) + "b", {}, "ab", StateData},
+      {"IAC NOP swallowed, next byte is data", Bytes({255, 241}) + "x", {}, "x", StateData},
+      {"IAC GA swallowed", Bytes({255, 249}) + "y", {}, "y", StateData},
+      {"IAC with a byte below 240 swallowed", Bytes({255, 65}) + "z", {}, "z", StateData},
+      {"IAC DM and AYT swallowed", Bytes({255, 242, 255, 246}) + "q", {}, "q", StateData},
+      {"TERMINAL-TYPE SEND: one send of 15 bytes", Bytes({255, 250, 24, 1, 255, 240}),
+       {kTermTypeReply}, "", StateData},
+      {"TERMINAL-SPEED SEND: WILL SE, then the speed", Bytes({255, 250, 32, 1, 255, 240}),
+       {kWillSe, kSpeedReply}, "", StateData},
+      {"TERMINAL-TYPE IS from the host: nothing",
+       Bytes({255, 250, 24, 0}) + "VT100" + Bytes({255, 240}), {}, "", StateData},
+      {"NAWS subnegotiation from the host: nothing", Bytes({255, 250, 31, 0, 80, 0, 24, 255, 240}),
+       {}, "", StateData},
+      {"IAC SE with a fresh buffer: nothing", Bytes({255, 240}), {}, "", StateData},
+      {"IAC IAC inside a subnegotiation ends it; the rest is data",
+       Bytes({255, 250, 24, 1, 255, 255}) + "AB" + Bytes({255, 240}), {kTermTypeReply}, "AB",
+       StateData},
+      {"IAC DO inside a subnegotiation abandons it", Bytes({255, 250, 24, 255, 253, 200}) + "C",
+       {}, "C", StateData},
+      {"subnegotiation longer than the buffer still ends at IAC",
+       Bytes({255, 250, 24, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 255, 240}) + "D",
+       {kTermTypeReply}, "D", StateData},
+      {"command cut off at IAC", ByteString{} + "E" + Bytes({255}), {}, "E", StateCommand},
+      {"inside a subnegotiation at the end of the input", Bytes({255, 250, 24, 1}), {}, "",
+       StateSubneg},
+      // 255 is a letter of the screen's character set, so it ends the sequence.
+      {"255 inside an escape sequence goes to the escape interpreter",
+       ByteString{} + "\x1b[" + Bytes({255}) + "AF", {}, "AF", StateData},
+      {"option commands are taken out of the stream", Bytes({255, 253, 1, 255, 251, 3}) + "G", {},
+       "G", StateData},
+  };
+  return cases;
+}
+
+struct Outcome {
+  std::vector<ByteString> sends;
+  std::string modelRow0;
+  std::string surfaceRow0;
+  std::uint8_t state;
+};
+
+// Feeds `input` in batches split at the given boundaries.
+Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts) {
+  TerminalRig rig;
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    rig.Feed(ByteString(input.begin() + from, input.begin() + cut));
+    from = cut;
+  }
+  rig.Feed(ByteString(input.begin() + from, input.end()));
+  return {rig.sender.sends, rig.ModelRow(0), rig.surface.RowText(0), rig.engine.TelnetState};
+}
+
+TEST(ReceiveStateMachine, TableOfStreams) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const Outcome whole = FeedSplit(c.input, {});
+    EXPECT_EQ(whole.sends, c.sends);
+    EXPECT_EQ(whole.modelRow0, Padded(c.row0));
+    EXPECT_EQ(whole.surfaceRow0, Padded(c.row0));
+    EXPECT_EQ(whole.state, c.stateAfter);
+  }
+}
+
+// State lives in the engine, not in a batch: every split gives the same result.
+TEST(ReceiveStateMachine, EverySplitGivesTheSameResult) {
+  for (const Case& c : Cases()) {
+    const Outcome whole = FeedSplit(c.input, {});
+    for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.name) + ", split at " + std::to_string(cut));
+      const Outcome split = FeedSplit(c.input, {cut});
+      EXPECT_EQ(split.sends, whole.sends);
+      EXPECT_EQ(split.modelRow0, whole.modelRow0);
+      EXPECT_EQ(split.state, whole.state);
+    }
+    // And one byte at a time.
+    std::vector<std::size_t> everyByte;
+    for (std::size_t cut = 1; cut < c.input.size(); ++cut) everyByte.push_back(cut);
+    const Outcome bytewise = FeedSplit(c.input, everyByte);
+    EXPECT_EQ(bytewise.sends, whole.sends) << c.name;
+    EXPECT_EQ(bytewise.modelRow0, whole.modelRow0) << c.name;
+  }
+}
+
+TEST(ReceiveStateMachine, IacSeOutsideRepeatsTheLastSendReply) {
+  TerminalRig rig;
+  rig.Feed(Bytes({255, 250, 24, 1, 255, 240}));
+  rig.Feed(Bytes({255, 240}));
+  EXPECT_EQ(rig.sender.sends, (std::vector<ByteString>{kTermTypeReply, kTermTypeReply}));
+
+  // A later IS overwrites slot 1, so the next stray SE answers nothing.
+  rig.sender.sends.clear();
+  rig.Feed(Bytes({255, 250, 24, 0, 255, 240, 255, 240}));
+  EXPECT_TRUE(rig.sender.sends.empty());
+  // Slots past a shorter subnegotiation keep older values.
+  EXPECT_EQ(rig.engine.SubnegBuffer[0], 24);
+  EXPECT_EQ(rig.engine.SubnegBuffer[1], 0);
+}
+
+TEST(ReceiveStateMachine, OversizedSubnegotiationIsBounded) {
+  TerminalRig rig;
+  ByteString input = Bytes({255, 250});
+  input.insert(input.end(), 100000, 7);
+  rig.Feed(input);
+  EXPECT_EQ(rig.engine.TelnetState, StateSubneg);
+  EXPECT_EQ(rig.engine.SubnegCount, telnet::TelnetEngine::SubnegSlots);
+  rig.Feed(Bytes({255, 240}));
+  rig.Feed("ok");
+  EXPECT_EQ(rig.ModelRow(0), Padded("ok"));
+  EXPECT_EQ(rig.surface.BeepCount(), 0);  // the 7s were never data
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// The data path and the cursor block, asserted on the model and on the cells the
+// user sees.
+#include <gtest/gtest.h>
+
+#include "RecordingSurface.h"
+#include "TerminalRig.h"
+
+namespace {
+
+constexpr Color kBlack{0, 0, 0};
+constexpr Color kGrey{224, 224, 224};
+
+std::string Cursor(const TerminalRig& rig) {
+  return std::to_string(rig.term.CursorRow) + "," + std::to_string(rig.term.CursorCol);
+}
+
+// Fills every row with its own letter so moves show.
+void FillRows(TerminalRig& rig) {
+  for (int r = 0; r < vt100::Rows; ++r) {
+    rig.Feed("\r" + std::string(1, static_cast<char>('A' + r)));
+    if (r < vt100::Rows - 1) rig.Feed("\n");
+  }
+}
+
+TEST(InitTerminal, BlankGreyScreenWithTheCursorAtTheTopLeft) {
+  TerminalRig rig;
+  EXPECT_EQ(rig.host.sizedWidth, 640);
+  EXPECT_EQ(rig.host.sizedHeight, 400);
+  EXPECT_EQ(rig.host.timerEnables, 1);
+  EXPECT_TRUE(rig.term.ScreenReady);
+  EXPECT_EQ(rig.term.ScrollRect, (PixelRect{0, 0, 640, 400}));
+  EXPECT_EQ(rig.term.ClipRect, rig.term.ScrollRect);
+  for (int r = 0; r < vt100::Rows; ++r) {
+    EXPECT_EQ(rig.ModelRow(r), Padded(""));
+    EXPECT_EQ(rig.AttrRow(r), std::string(80, '0'));
+  }
+  const Cell& home = rig.surface.At(0, 0);
+  EXPECT_TRUE(home.Inverted);
+  EXPECT_EQ(home.ShownBack(), (Color{31, 31, 31}));
+  EXPECT_EQ(home.ShownText(), (Color{255, 255, 255}));
+  EXPECT_FALSE(rig.surface.At(1, 0).Inverted);
+  EXPECT_EQ(rig.surface.At(79, 24).Back, kGrey);
+  EXPECT_EQ(rig.surface.At(79, 24).Text, kBlack);
+}
+
+TEST(InitTerminal, ANewConnectionClearsTheScreenButKeepsTabStops) {
+  TerminalRig rig;
+  rig.term.TabStops[0] = 8;
+  rig.term.TabCount = 1;
+  rig.Feed("text\r\nmore\x1b[");
+  rig.term.InitTerminal();
+  EXPECT_EQ(rig.ModelRow(0), Padded(""));
+  EXPECT_EQ(rig.surface.RowText(1), Padded(""));
+  EXPECT_EQ(Cursor(rig), "0,0");
+  EXPECT_FALSE(rig.term.InEscape);
+  EXPECT_TRUE(rig.surface.At(0, 0).Inverted);
+  EXPECT_FALSE(rig.surface.At(4, 1).Inverted);
+  EXPECT_EQ(rig.term.TabStops[0], 8);
+  EXPECT_EQ(rig.term.TabCount, 1);
+  rig.Feed("\t!");
+  EXPECT_EQ(rig.term.ScreenText[0][8], '!');
+}
+
+TEST(DataPath, PrintingAndControlCharacters) {
+  struct Row {
+    const char* name;
+    std::string input;
+    std::string row0, row1;
+    std::string cursor;
+  };
+  const Row rows[] = {
+      {"AB CR LF", "AB\r\n", "AB", "", "1,0"},
+      {"backspace at column 0 changes nothing", "\b", "", "", "0,0"},
+      {"backspace then overprint", "abc\b\bX", "aXc", "", "0,2"},
+      {"NUL draws nothing", std::string("a\0b", 3), "ab", "", "0,2"},
+      {"LF keeps the column", "ab\ncd", "ab", "  cd", "1,4"},
+      {"VT and FF move down like LF", "a\vb\fc", "a", " b", "2,3"},
+      {"CR returns to column 0", "abc\rX", "Xbc", "", "0,1"},
+      {"bell draws nothing", "a\ab", "ab", "", "0,2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TerminalRig rig;
+    rig.Feed(row.input);
+    EXPECT_EQ(rig.ModelRow(0), Padded(row.row0));
+    EXPECT_EQ(rig.ModelRow(1), Padded(row.row1));
+    EXPECT_EQ(rig.surface.RowText(0), Padded(row.row0));
+    EXPECT_EQ(rig.surface.RowText(1), Padded(row.row1));
+    EXPECT_EQ(Cursor(rig), row.cursor);
+  }
+}
+
+TEST(DataPath, PrintedCellsCarryTheCurrentAttributeAndColours) {
+  TerminalRig rig;
+  rig.Feed("AB");
+  EXPECT_EQ(rig.AttrRow(0).substr(0, 3), "000");
+  EXPECT_EQ(rig.surface.At(0, 0).Text, kBlack);
+  EXPECT_EQ(rig.surface.At(1, 0).Back, kGrey);
+}
+
+TEST(DataPath, NoAutomaticWrap) {
+  TerminalRig rig;
+  std::string line;
+  for (int i = 0; i < 85; ++i) line.push_back(static_cast<char>('!' + i));
+  rig.Feed(line);
+  EXPECT_EQ(rig.ModelRow(0), line.substr(0, 79) + line[84]);
+  EXPECT_EQ(rig.surface.RowText(0), rig.ModelRow(0));
+  EXPECT_EQ(Cursor(rig), "0,79");
+  EXPECT_EQ(rig.ModelRow(1), Padded(""));
+}
+
+TEST(DataPath, BellBeeps) {
+  TerminalRig rig;
+  rig.Feed("\a\a");
+  EXPECT_EQ(rig.surface.BeepCount(), 2);
+}
+
+TEST(DataPath, EveryOtherByteIsDrawnAndStored) {
+  TerminalRig rig;
+  std::vector<int> bytes;
+  for (int b = 1; b <= 254; ++b) {
+    if (b == 7 || (b >= 8 && b <= 13) || b == 27) continue;
+    bytes.push_back(b);
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i % 60 == 0) rig.Feed("\r\n");
+    rig.Feed(ByteString{static_cast<std::uint8_t>(bytes[i])});
+    const int row = rig.term.CursorRow;
+    const int col = rig.term.CursorCol - 1;
+    ASSERT_EQ(rig.term.ScreenText[row][col], bytes[i]) << "byte " << bytes[i];
+    ASSERT_EQ(rig.surface.At(col, row).Glyph, bytes[i]) << "byte " << bytes[i];
+  }
+}
+
+TEST(DataPath, ByteFFStartsACommandUnlessInAnEscape) {
+  TerminalRig rig;
+  EXPECT_EQ(rig.term.ProcessDataByte(255), vt100::StateCommand);
+  EXPECT_EQ(rig.ModelRow(0), Padded(""));
+  EXPECT_EQ(rig.term.ProcessDataByte(27), vt100::StateData);
+  EXPECT_EQ(rig.term.ProcessDataByte(255), vt100::StateData);
+  EXPECT_FALSE(rig.term.InEscape);  // a letter of the character set: a final
+}
+
+TEST(DataPath, TabStopsAreSearchedInTheOrderSet) {
+  struct Row {
+    const char* name;
+    std::vector<std::int16_t> stops;
+    std::string before;
+    int column;
+  };
+  const Row rows[] = {
+      {"no stops: slot 20 holds 0", {}, "ab", 0},
+      {"stops 16 then 8, cursor at 2", {16, 8}, "ab", 16},
+      {"stops 8 then 16, cursor at 2", {8, 16}, "ab", 8},
+      {"past the last stop falls back to slot 20", {8}, "0123456789", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TerminalRig rig;
+    for (std::size_t i = 0; i < row.stops.size(); ++i) rig.term.TabStops[i] = row.stops[i];
+    rig.Feed(row.before + "\t");
+    EXPECT_EQ(rig.term.CursorCol, row.column);
+  }
+}
+
+TEST(Scrolling, LineFeedOnTheLastRow) {
+  struct Row {
+    const char* name;
+    std::int32_t scrollTop;  // pixels
+    std::string row0, row9, row10, row23;
+  };
+  const Row rows[] = {
+      {"whole screen", 0, "B", "K", "L", "Y"},
+      {"region from row 10", 10 * 16, "A", "J", "L", "Y"},
+      {"top above the screen scrolls it all", -16, "B", "K", "L", "Y"},
+      {"top on the last row moves nothing", 24 * 16, "A", "J", "K", "X"},
+      {"top below the screen moves nothing", 30 * 16, "A", "J", "K", "X"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TerminalRig rig;
+    rig.term.ScrollRect.Top = row.scrollTop;
+    rig.term.ClipRect = rig.term.ScrollRect;
+    FillRows(rig);
+    rig.Feed("\n");
+    EXPECT_EQ(Cursor(rig), "24,1");
+    for (auto [r, text] : {std::pair{0, row.row0}, {9, row.row9}, {10, row.row10}, {23, row.row23}}) {
+      EXPECT_EQ(rig.ModelRow(r), Padded(text)) << "row " << r;
+      EXPECT_EQ(rig.surface.RowText(r), Padded(text)) << "row " << r;
+    }
+    EXPECT_EQ(rig.ModelRow(24), Padded(""));
+    EXPECT_EQ(rig.surface.RowText(24), Padded(""));
+    EXPECT_EQ(rig.AttrRow(24), std::string(80, '0'));
+  }
+}
+
+TEST(Scrolling, AThousandLinesKeepTheLastOnes) {
+  TerminalRig rig;
+  for (int i = 0; i < 1000; ++i) rig.Feed("line " + std::to_string(i) + "\r\n");
+  EXPECT_EQ(rig.ModelRow(23), Padded("line 999"));
+  EXPECT_EQ(rig.surface.RowText(0), Padded("line 976"));
+  EXPECT_EQ(rig.surface.RowText(23), Padded("line 999"));
+}
+
+TEST(EscapeCollection, SequencesEndAtALetterOrAreAbandoned) {
+  struct Row {
+    const char* name;
+    std::string input;
+    std::string row0;
+  };
+  const Row rows[] = {
+      {"a final ends the sequence", "\x1b[12;34Hok", "ok"},
+      {"ESC ESC: the second is dropped, the rest is text", "\x1b\x1b[A", "[A"},
+      {"ESC ( 0 swallows text until a letter", "\x1b(0123x", ""},
+      {"16 characters without a letter are abandoned", "\x1b[1;2;3;4;5;6;7;8m", "m"},
+      {"controls inside a sequence are collected", "ab\x1b[2\rZ", "ab"},
+      {"a letter above 127 is a final", "\x1b[1\xe9x", "x"},
+      {"an unrecognised single character is not drawn", "\x1b=x", "x"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TerminalRig rig;
+    rig.Feed(row.input);
+    EXPECT_EQ(rig.ModelRow(0), Padded(row.row0));
+    EXPECT_FALSE(rig.term.InEscape);
+  }
+}
+
+TEST(CursorBlock, HiddenForABatchAndShownAtTheNewCell) {
+  TerminalRig rig;
+  ASSERT_TRUE(rig.surface.At(0, 0).Inverted);
+  rig.Feed("abc");
+  EXPECT_FALSE(rig.surface.At(0, 0).Inverted);
+  EXPECT_TRUE(rig.surface.At(3, 0).Inverted);
+  EXPECT_TRUE(rig.term.CursorShown);
+
+  rig.term.CursorTimerTick();  // dark half of the blink
+  EXPECT_FALSE(rig.surface.At(3, 0).Inverted);
+  rig.Feed("d");
+  EXPECT_FALSE(rig.term.CursorShown);
+  EXPECT_FALSE(rig.surface.At(4, 0).Inverted);
+  rig.term.CursorTimerTick();
+  EXPECT_TRUE(rig.surface.At(4, 0).Inverted);
+}
+
+TEST(CursorBlock, TickWhileReceivingChangesNothing) {
+  TerminalRig rig;
+  rig.host.receiving = true;
+  rig.term.CursorTimerTick();
+  EXPECT_TRUE(rig.term.CursorShown);
+  EXPECT_TRUE(rig.surface.At(0, 0).Inverted);
+}
+
+TEST(CursorBlock, ShowTwiceRestoresTheCellButKeepsTheFlag) {
+  TerminalRig rig;
+  rig.term.ShowCursor();
+  EXPECT_TRUE(rig.term.CursorShown);
+  EXPECT_FALSE(rig.surface.At(0, 0).Inverted);
+}
+
+TEST(Minimized, OnlyTheModelChangesUntilTheRepaint) {
+  TerminalRig rig;
+  rig.surface.SetMinimized(true);
+  rig.term.CursorTimerTick();
+  EXPECT_FALSE(rig.term.CursorShown);
+  EXPECT_TRUE(rig.surface.At(0, 0).Inverted);  // nothing drawn
+  FillRows(rig);
+  rig.Feed("\r\nhidden");
+  EXPECT_EQ(rig.ModelRow(24), Padded("hidden"));
+  EXPECT_EQ(rig.ModelRow(0), Padded("B"));
+  EXPECT_EQ(rig.surface.RowText(0), Padded(""));
+  EXPECT_EQ(rig.surface.RowText(24), Padded(""));
+
+  rig.term.RepaintScreen();  // a repaint while minimized draws nothing
+  EXPECT_EQ(rig.surface.RowText(24), Padded(""));
+
+  rig.surface.SetMinimized(false);
+  rig.term.ShowCursor();  // bring the flag in step, as a tick would
+  rig.term.RepaintScreen();
+  for (int r = 0; r < vt100::Rows; ++r) EXPECT_EQ(rig.surface.RowText(r), rig.ModelRow(r));
+  EXPECT_TRUE(rig.surface.At(6, 24).Inverted);
+}
+
+TEST(Repaint, PlainRowsAreOneTextOutputEach) {
+  RigHost host;
+  CellSurface surface(8, 16);
+  RecordingSurface recorder(surface);
+  vt100::Terminal term(recorder, host);
+  term.InitTerminal();
+  for (std::uint8_t b : std::string("x\r\ny")) term.ProcessDataByte(b);
+  recorder.texts.clear();
+  term.RepaintScreen();
+  ASSERT_EQ(recorder.texts.size(), 25u);
+  for (int r = 0; r < 25; ++r) {
+    EXPECT_EQ(recorder.texts[r].y, r * 16);
+    EXPECT_EQ(recorder.texts[r].x, 0);
+    EXPECT_EQ(recorder.texts[r].text.size(), 80u);
+  }
+  EXPECT_EQ(recorder.texts[1].text, Padded("y"));
+}
+
+TEST(Repaint, NothingBeforeTheFirstInit) {
+  RigHost host;
+  CellSurface surface(8, 16);
+  RecordingSurface recorder(surface);
+  vt100::Terminal term(recorder, host);
+  term.RepaintScreen();
+  EXPECT_TRUE(recorder.texts.empty());
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include <array>
+
+#include "vt100.h"
+
+namespace vt100 {
+
+namespace {
+// Colours of attributes 30 to 37 and 40 to 47, in that order. Yellow and white are
+// the bright entries of the classic 16-colour palette, the others the dark ones.
+constexpr std::array<Color, 8> kPalette = {{
+    {0, 0, 0},        // black
+    {128, 0, 0},      // dark red
+    {0, 128, 0},      // dark green
+    {255, 255, 0},    // yellow
+    {0, 0, 128},      // dark blue
+    {128, 0, 128},    // dark magenta
+    {0, 128, 128},    // dark cyan
+    {255, 255, 255},  // white
+}};
+}  // namespace
+
+void Terminal::ApplyAttribute(std::uint8_t a) {
+  switch (a) {
+    case 0:
+      surface_.SetBold(false);
+      surface_.SetItalic(false);
+      surface_.SetUnderline(false);
+      surface_.SetTextColor(DefaultTextColor);
+      surface_.SetBkColor(DefaultBackColor);
+      break;
+    case 1:
+      surface_.SetBold(true);
+      break;
+    case 4:
+      surface_.SetUnderline(true);
+      break;
+    case 5:
+      surface_.SetItalic(true);  // blinking is shown as italic
+      break;
+    case 7:
+      surface_.SetTextColor(DefaultBackColor);
+      surface_.SetBkColor(DefaultTextColor);
+      break;
+    case 8:
+      surface_.SetTextColor(DefaultBackColor);
+      surface_.SetBkColor(DefaultBackColor);
+      break;
+    default:
+      if (a >= 30 && a <= 37) {
+        surface_.SetTextColor(kPalette[a - 30]);
+      } else if (a >= 40 && a <= 47) {
+        surface_.SetBkColor(kPalette[a - 40]);
+      } else {
+        return;  // no effect, and CurrentAttr keeps its value
+      }
+      break;
+  }
+  CurrentAttr = a;
+}
+
+std::int16_t Terminal::AttrRunLength(const std::uint8_t* attrs, std::uint8_t a, std::int16_t count) {
+  std::int16_t n = 0;
+  while (n < count && attrs[n] == a) ++n;
+  return n;
+}
+
+void Terminal::RepaintScreen() {
+  if (!ScreenReady || surface_.IsMinimized()) return;
+  const bool keptShown = CursorShown;
+  const std::uint8_t keptAttr = CurrentAttr;
+  const bool receiving = host_.IsReceiving();
+  if (!receiving) HideCursor();
+
+  for (int r = 0; r < Rows; ++r) {
+    if (ScreenAttr[r] == PlainAttrRow) {
+      // Plain cells are drawn in whatever attributes are in force.
+      DrawText(0, r, ScreenText[r].data(), Columns);
+      continue;
+    }
+    int start = 0;
+    std::int16_t remaining = Columns;
+    for (;;) {
+      const std::int16_t n = AttrRunLength(&ScreenAttr[r][start], CurrentAttr, remaining);
+      if (n > 0) DrawText(start, r, &ScreenText[r][start], n);
+      remaining = static_cast<std::int16_t>(remaining - n);
+      if (remaining == 0) break;
+      start += n;
+      const std::uint8_t c = ScreenAttr[r][start];
+      if (c != PlainAttr) ApplyAttribute(c);
+      // A cell always names the attribute its run is drawn under, so the next run
+      // is at least one cell long even for a character ApplyAttribute ignores.
+      CurrentAttr = c;
+    }
+  }
+
+  ApplyAttribute(keptAttr);
+  CurrentAttr = keptAttr;
+  if (!receiving && keptShown) ShowCursor();
+}
+
+}  // namespace vt100

@@ -1,0 +1,151 @@
+#include <algorithm>
+#include <cmath>
+
+#include "vt100.h"
+
+namespace vt100 {
+
+namespace {
+constexpr Color kBlack{0, 0, 0};
+constexpr Color kLightGrey{224, 224, 224};
+}  // namespace
+
+std::int32_t RoundHalfEven(double value) {
+  if (!(value == value)) return 0;  // NaN
+  const double r = std::nearbyint(std::clamp(value, -2147483648.0, 2147483647.0));
+  return static_cast<std::int32_t>(r);
+}
+
+Terminal::Terminal(Surface& surface, TerminalHost& host) : surface_(surface), host_(host) {}
+
+void Terminal::InitTerminal() {
+  surface_.SetUnderline(false);
+  surface_.SetItalic(false);
+  surface_.SetBold(false);
+
+  const TextSize m = surface_.TextSizeOfM();
+  CharHeight = m.Height;
+  CharWidth = m.Width;
+  const int width = RoundHalfEven(Columns * static_cast<double>(CharWidth));
+  const int height = RoundHalfEven(Rows * static_cast<double>(CharHeight));
+  host_.SizeToScreen(width, height);
+
+  ScrollRect = {0, 0, width, height};
+  ClipRect = ScrollRect;
+
+  InEscape = false;
+  CursorShown = false;
+  CurrentAttr = PlainAttr;
+  CursorCol = 0;
+  CursorRow = 0;
+
+  surface_.SetOpaque(true);
+  surface_.SetForeColor(kBlack);
+  surface_.SetBackColor(kLightGrey);
+  surface_.SetBkColor(kLightGrey);
+  surface_.SetTextColor(kBlack);
+  DefaultTextColor = surface_.GetTextColor();
+  DefaultBackColor = surface_.GetBkColor();
+
+  PlainAttrRow.fill(PlainAttr);
+  BlankRow.fill(' ');
+  ResetBuffers();
+  ScreenReady = true;
+  ShowCursor();
+  host_.EnableCursorTimer();
+}
+
+std::uint8_t Terminal::ProcessDataByte(std::uint8_t b) {
+  if (InEscape) {
+    ProcessEscapeByte(b);
+    return StateData;
+  }
+  switch (b) {
+    case 0:
+      break;
+    case 7:
+      surface_.Beep();
+      break;
+    case 8:
+      if (CursorCol > 0) --CursorCol;
+      break;
+    case 9: {
+      // Stops are searched in the order they were set; slot 20 is the fallback.
+      int slot = 20;
+      for (int i = 0; i < 20; ++i) {
+        if (TabStops[i] > CursorCol) {
+          slot = i;
+          break;
+        }
+      }
+      CursorCol = TabStops[slot];
+      ClampCol();
+      break;
+    }
+    case 10:
+    case 11:
+    case 12:
+      if (CursorRow == Rows - 1) {
+        ScrollUp();
+      } else {
+        ++CursorRow;
+      }
+      break;
+    case 13:
+      CursorCol = 0;
+      break;
+    case 27:
+      InEscape = true;
+      EscBuffer.clear();
+      break;
+    case 255:
+      return StateCommand;
+    default: {
+      const int col = CursorCol;
+      const int row = CursorRow;
+      PutChar(b);
+      ScreenText[row][col] = b;
+      ScreenAttr[row][col] = CurrentAttr;
+      break;
+    }
+  }
+  return StateData;
+}
+
+void Terminal::PutChar(std::uint8_t b) {
+  DrawText(CursorCol, CursorRow, &b, 1);
+  // No automatic wrap: further characters replace the one in the last column.
+  if (CursorCol != Columns - 1) ++CursorCol;
+}
+
+void Terminal::ScrollUp() {
+  const std::int32_t lineHeight = RoundHalfEven(CharHeight);
+  if (!surface_.IsMinimized()) {
+    surface_.ScrollRect(-lineHeight, ScrollRect, ClipRect, &UpdateRect);
+    DrawText(0, CursorRow, BlankRow.data(), Columns);
+  }
+  // Integer division of the rounded operands, truncated toward zero.
+  const std::int32_t first = std::max<std::int32_t>(0, ScrollRect.Top / std::max(1, lineHeight));
+  for (std::int32_t r = first; r < Rows - 1; ++r) {
+    ScreenText[r] = ScreenText[r + 1];
+    ScreenAttr[r] = ScreenAttr[r + 1];
+  }
+  ScreenText[Rows - 1] = BlankRow;
+  ScreenAttr[Rows - 1] = PlainAttrRow;
+}
+
+void Terminal::ClampCol() { CursorCol = std::clamp<std::int16_t>(CursorCol, 0, Columns - 1); }
+
+void Terminal::ClampRow() { CursorRow = std::clamp<std::int16_t>(CursorRow, 0, Rows - 1); }
+
+void Terminal::ResetBuffers() {
+  ScreenText.fill(BlankRow);
+  ScreenAttr.fill(PlainAttrRow);
+}
+
+void Terminal::DrawText(int col, int row, const std::uint8_t* text, int count) {
+  if (surface_.IsMinimized()) return;
+  surface_.TextOut(CellX(col), CellY(row), text, count);
+}
+
+}  // namespace vt100

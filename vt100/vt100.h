@@ -1,0 +1,128 @@
+#pragma once
+// The terminal: an 80 by 25 screen model, drawn on a Surface as it changes. Every
+// operation that draws also writes the model, so the screen can be redrawn from it;
+// while the window is minimized only the model changes.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "Color.h"
+#include "Surface.h"
+
+namespace vt100 {
+
+constexpr int Columns = 80;
+constexpr int Rows = 25;
+constexpr int TabSlots = 21;
+// An escape sequence past this many collected characters without a final is dropped.
+constexpr std::size_t MaxEscLength = 15;
+
+// Receive states the data path hands back to the telnet engine.
+constexpr std::uint8_t StateData = 0;
+constexpr std::uint8_t StateCommand = 6;
+
+// Attribute character of cells printed or erased with no attribute applied.
+constexpr std::uint8_t PlainAttr = '0';
+
+using Row = std::array<std::uint8_t, Columns>;
+
+// What the terminal needs of the window it lives in.
+class TerminalHost {
+ public:
+  virtual ~TerminalHost() = default;
+  // A received batch is being processed.
+  virtual bool IsReceiving() const { return false; }
+  virtual bool IsTracingVt100() const { return false; }
+  // Size the window so its client area holds exactly this many pixels of screen
+  // above the status bar.
+  virtual void SizeToScreen(int /*width*/, int /*height*/) {}
+  virtual void EnableCursorTimer() {}
+};
+
+// Nearest whole number, halves to the even neighbour.
+std::int32_t RoundHalfEven(double value);
+
+class Terminal {
+ public:
+  Terminal(Surface& surface, TerminalHost& host);
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Data path
+  void InitTerminal();
+  std::uint8_t ProcessDataByte(std::uint8_t b);
+  void PutChar(std::uint8_t b);
+  void ScrollUp();
+  void ClampCol();
+  void ClampRow();
+  void ResetBuffers();
+
+  // Escape sequences
+  void ProcessEscapeByte(std::uint8_t b);
+  static std::string NextParam(std::string& params);
+
+  // Erasing
+  void EraseToLineEnd();
+  void EraseToLineStart();
+  void EraseLine();
+  void EraseToScreenEnd();
+  void EraseToScreenStart();
+  void ClearScreen();
+
+  // Attributes and repaint
+  void ApplyAttribute(std::uint8_t a);
+  static std::int16_t AttrRunLength(const std::uint8_t* attrs, std::uint8_t a, std::int16_t count);
+  void RepaintScreen();
+
+  // Cursor block
+  void HideCursor();
+  void ShowCursor();
+  void ToggleCursor();
+  void CursorHold(bool begin);
+  // The blink timer's tick.
+  void CursorTimerTick();
+
+  // Pixel position of a cell's top left corner.
+  int CellX(int col) const { return RoundHalfEven(col * static_cast<double>(CharWidth)); }
+  int CellY(int row) const { return RoundHalfEven(row * static_cast<double>(CharHeight)); }
+
+  // The screen model. Public like the rest of the terminal's state, so the window
+  // and the tests read it directly.
+  std::array<Row, Rows> ScreenText{};
+  std::array<Row, Rows> ScreenAttr{};
+  Row BlankRow{};
+  Row PlainAttrRow{};
+  std::int16_t CursorCol = 0;
+  std::int16_t CursorRow = 0;
+  std::int16_t SavedCol = 0;
+  std::int16_t SavedRow = 0;
+  float CharWidth = 0;
+  float CharHeight = 0;
+  std::array<std::int16_t, TabSlots> TabStops{};
+  std::int16_t TabCount = 0;
+  PixelRect ScrollRect{};
+  PixelRect ClipRect{};
+  PixelRect UpdateRect{};
+  Color DefaultTextColor{};
+  Color DefaultBackColor{};
+  std::uint8_t CurrentAttr = PlainAttr;
+  bool InEscape = false;
+  std::string EscBuffer;
+  bool CursorShown = false;
+  bool CursorWasShown = false;
+  bool ScreenReady = false;
+
+ private:
+  void DrawText(int col, int row, const std::uint8_t* text, int count);
+  void BlankCells(int row, int fromCol, int toCol);
+  void BlankRows(int fromRow, int toRow);
+  void InvertCursorBlock();
+  void ExecuteSingle(std::uint8_t ch);
+  void ExecuteFinal(std::uint8_t final);
+  void TraceEscape(const char* what, std::uint8_t b) const;
+
+  Surface& surface_;
+  TerminalHost& host_;
+};
+
+}  // namespace vt100

@@ -31,8 +31,10 @@ start_xvfb() {
   for n in $(seq 90 190); do
     [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-    track_pid $!
-    if wait_until 10 test -e "/tmp/.X11-unix/X${n}"; then
+    local pid=$!
+    track_pid $pid
+    # Another run may have taken the same display a moment earlier: then ours exits.
+    if wait_until 10 test -e "/tmp/.X11-unix/X${n}" && sleep 0.2 && kill -0 $pid 2>/dev/null; then
       export DISPLAY=":$n"
       export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
       mkdir -p -m 0700 "$XDG_RUNTIME_DIR"

@@ -48,3 +48,11 @@ start_xvfb() {
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
+
+# Starts a telnet server (see start-peer.sh) on a free port; sets PEER_PORT.
+start_peer() {
+  PEER_PORT=$(free_port)
+  "$(dirname "${BASH_SOURCE[0]}")/start-peer.sh" "$1" "$PEER_PORT" >"$E2E_TMP/peer-$1.log" 2>&1 &
+  track_pid $!
+  wait_until 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$PEER_PORT" || fail "$1 telnet server did not start"
+}

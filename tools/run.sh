@@ -8,7 +8,7 @@ cmake --build build-release -j"$(nproc)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "Brindle is built (build-release/client/brindle) but cannot start: it is a desktop" >&2
   echo "program and needs a graphical display. Run this in an X11 or Wayland session," >&2
-  echo "or under Xvfb: xvfb-run tools/run.sh" >&2
+  echo "or under a virtual display: apt-get install xvfb, then xvfb-run tools/run.sh" >&2
   exit 1
 fi
 exec build-release/client/brindle "$@"

@@ -83,7 +83,11 @@ void QtTcpClient::SendData(const ByteString& bytes) {
   sendError_ = 0;
   sendErrorText_.clear();
   if (bytes.empty()) return;
-  socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  if (socket_->write(reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<qint64>(bytes.size())) < 0) {
+    sendError_ = MapError(socket_->error(), socket_->errorString()).first;
+    sendErrorText_ = socket_->errorString().toStdString();
+  }
 }
 
 std::int16_t QtTcpClient::LastSendError(std::string* description) const {

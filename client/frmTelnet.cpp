@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QTime>
 
+#include "AboutBox.h"
+#include "Help.h"
 #include "QtTcpClient.h"
 #include "TerminalFont.h"
 #include "TerminalView.h"
@@ -103,7 +105,9 @@ void frmTelnet::BuildMenus() {
   QMenu* mnuHelp = menuBar()->addMenu(tr("&Help"));
   cmdHelp = mnuHelp->addAction(tr("Hel&p"));
   cmdHelp->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(cmdHelp, &QAction::triggered, this, &frmTelnet::cmdHelp_Click);
   cmdAbout = mnuHelp->addAction(tr("&About"));
+  connect(cmdAbout, &QAction::triggered, this, &frmTelnet::cmdAbout_Click);
 
   for (QAction* a : {mSettings, mClose, cmdHelp}) a->setShortcutContext(Qt::WindowShortcut);
 }
@@ -215,6 +219,10 @@ void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
   terminal_.CursorHold(false);
   Receiving = false;
 }
+
+void frmTelnet::cmdHelp_Click() { ShowHelp(this, QCoreApplication::applicationDirPath()); }
+
+void frmTelnet::cmdAbout_Click() { ShowAboutBox(this); }
 
 void frmTelnet::WinsockClient_Close() { mClose_Click(); }
 

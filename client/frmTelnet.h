@@ -59,6 +59,8 @@ class frmTelnet final : public QMainWindow, public TcpClientEvents, public vt100
 
   void DoConnect();
   void mClose_Click();
+  void cmdHelp_Click();
+  void cmdAbout_Click();
 
   // TcpClientEvents
   void WinsockClient_Connect() override;

@@ -1,11 +1,16 @@
 // The main window with the real socket against a scripted host on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
+#include "AboutBox.h"
 #include "frmTelnet.h"
 
 namespace {
@@ -108,6 +113,29 @@ TEST_F(Loopback, DisconnectEndsTheConnection) {
   window.mClose_Click();
   EXPECT_EQ(window.PanelText("Mode"), "Closed");
   ASSERT_TRUE(QTest::qWaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, 5000));
+}
+
+TEST_F(Loopback, ReceivedDataIsDrawnWhileTheAboutBoxIsOpen) {
+  Connect("127.0.0.1", server.serverPort());
+  QTcpSocket* peer = Accept();
+  ASSERT_NE(peer, nullptr);
+  window.show();
+  window.cmdAbout->trigger();
+  QPointer<AboutBox> box = window.findChild<AboutBox*>();
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(box->isVisible());
+  EXPECT_FALSE(window.isEnabled());
+
+  peer->write("still here\r\n");
+  ASSERT_TRUE(WaitForRow(0, "still here"));
+  EXPECT_EQ(window.Screen().RowText(0).substr(0, 10), "still here");
+  EXPECT_TRUE(window.CursorTimer()->isActive());
+  EXPECT_TRUE(window.IsConnected());
+  EXPECT_FALSE(window.isEnabled());
+
+  box->findChild<QPushButton*>("OK")->click();
+  EXPECT_TRUE(window.isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 2000));
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+#include "AboutBox.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+
+#include "AboutSettings.h"
+#include "MemoryStatus.h"
+
+namespace {
+const QColor kBackground(192, 192, 192);
+const QColor kDarkBlue(0, 0, 64);
+const QColor kLinkBlue(0, 0, 128);
+
+int Px(int twips) { return (twips + 7) / 15; }
+QRect Twips(int left, int top, int width, int height) {
+  return {Px(left), Px(top), Px(width), Px(height)};
+}
+
+void SetTextColour(QWidget* w, const QColor& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, colour);
+  w->setPalette(p);
+}
+
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const QRect& where,
+                 Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(alignment);
+  label->setGeometry(where);
+  return label;
+}
+
+// A label that opens its target with the desktop's handler when clicked.
+class LinkLabel final : public QLabel {
+ public:
+  LinkLabel(const char* target, QWidget* parent) : QLabel(parent), target_(QString::fromUtf8(target)) {
+    setCursor(QCursor(QPixmap(QStringLiteral(":/about/link.png")), 12, 1));
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    // Nothing is reported when no program takes the link.
+    QDesktopServices::openUrl(QUrl(target_));
+  }
+
+ private:
+  QString target_;
+};
+
+void AddLink(QWidget* parent, const char* name, const char* shown, const char* target,
+             const QRect& where) {
+  auto* link = new LinkLabel(target, parent);
+  link->setObjectName(QLatin1String(name));
+  link->setTextFormat(Qt::PlainText);
+  link->setText(QString::fromUtf8(shown));
+  link->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  link->setGeometry(where);
+  SetTextColour(link, kLinkBlue);
+}
+
+// Stands in for the dialog font the layout was drawn for; its sizes leave little room.
+QFont DialogFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  return font;
+}
+
+// A bold sans serif in place of "Moderne" 12.75 point (17 pixels at 96 dots per inch).
+QFont HeadingFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("Moderne"), QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(17);
+  font.setBold(true);
+  return font;
+}
+
+QString FindSysInfoProgram(const QString& pathVariable) {
+  const QStringList dirs = pathVariable.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  for (const char* name : about::SysInfoPrograms) {
+    for (const QString& dir : dirs) {
+      // A relative entry would make the current folder decide what runs.
+      if (!QFileInfo(dir).isAbsolute()) continue;
+      const QFileInfo candidate(dir + QLatin1Char('/') + QLatin1String(name));
+      if (candidate.isFile() && candidate.isExecutable()) return candidate.absoluteFilePath();
+    }
+  }
+  return QString();
+}
+}  // namespace
+
+AboutBox::AboutBox(QWidget* mainWindow, const QString& meminfoPath)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint),  // no title, no menu, no buttons
+      mainWindow_(mainWindow),
+      meminfoPath_(meminfoPath) {
+  setObjectName(QStringLiteral("AboutBox"));
+  setWindowTitle(QString());
+  setFixedSize(Px(4215), Px(5295));
+  setFont(DialogFont());
+  QPalette p = palette();
+  p.setColor(QPalette::Window, kBackground);
+  p.setColor(QPalette::Button, kBackground);
+  setPalette(p);
+  setAutoFillBackground(true);
+
+  auto* Picture1 = new QLabel(this);
+  Picture1->setObjectName(QStringLiteral("Picture1"));
+  Picture1->setPixmap(QPixmap(QStringLiteral(":/about/logo.bmp")));
+  Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Picture1->setGeometry(Twips(0, 0, 1395, 495));
+
+  const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
+  QLabel* HeadNormal = AddLabel(this, "HeadNormal", QStringLiteral("Brindle"), Twips(240, 480, 3735, 375), centred);
+  HeadNormal->setFont(HeadingFont());
+  QLabel* VNormal = AddLabel(this, "VNormal", QStringLiteral("Version 1.00"), Twips(600, 765, 3015, 255), centred);
+  QLabel* NameNormal = AddLabel(this, "NameNormal", QString::fromUtf8(about::CreditLine), Twips(600, 1080, 3015, 255), centred);
+  AddLink(this, "EMNormal", about::AuthorAddress, about::AuthorLink, Twips(1440, 1320, 1335, 255));
+  AddLink(this, "EM2Normal", about::MakerAddress, about::MakerLink, Twips(1200, 1560, 1695, 255));
+  AddLink(this, "WAddress", about::WebAddress, about::WebLink, Twips(120, 1800, 3975, 255));
+
+  auto* Frame1 = new QFrame(this);
+  Frame1->setObjectName(QStringLiteral("Frame1"));
+  Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  Frame1->setGeometry(Twips(480, 2160, 3255, 1980));
+  const Qt::Alignment right = Qt::AlignRight | Qt::AlignTop;
+  AddLabel(Frame1, "Label2", tr("Total physical memory:"), Twips(120, 240, 1695, 255));
+  AddLabel(Frame1, "TPM", QString(), Twips(1920, 240, 1095, 255), right);
+  AddLabel(Frame1, "Label4", tr("Available p. memory:"), Twips(120, 480, 1695, 255));
+  AddLabel(Frame1, "APM", QString(), Twips(1920, 480, 1095, 255), right);
+  AddLabel(Frame1, "Label3", tr("Memory in use:"), Twips(120, 720, 1095, 255));
+  AddLabel(Frame1, "Label5", tr("Total virtual memory:"), Twips(120, 1080, 1575, 255));
+  AddLabel(Frame1, "TVM", QString(), Twips(1920, 1080, 1095, 255), right);
+  AddLabel(Frame1, "Label6", tr("Available v. memory:"), Twips(120, 1320, 1575, 255));
+  AddLabel(Frame1, "AVM", QString(), Twips(1920, 1320, 1095, 255), right);
+  AddLabel(Frame1, "Label7", tr("Memory in use:"), Twips(120, 1560, 1455, 255));
+  for (const auto& [name, top] : {std::pair{"PhysicalPercent", 720}, std::pair{"VirtualPercent", 1560}}) {
+    auto* bar = new QProgressBar(Frame1);
+    bar->setObjectName(QLatin1String(name));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setGeometry(Twips(2040, top, 1095, 255));
+  }
+
+  auto* OK = new QPushButton(tr("&Close"), this);
+  OK->setObjectName(QStringLiteral("OK"));
+  OK->setGeometry(Twips(480, 4320, 1095, 375));
+  OK->setDefault(true);
+  connect(OK, &QPushButton::clicked, this, &AboutBox::OK_Click);
+  auto* SysInfo = new QPushButton(tr("System &Info"), this);
+  SysInfo->setObjectName(QStringLiteral("SysInfo"));
+  SysInfo->setGeometry(Twips(2640, 4320, 1095, 375));
+  connect(SysInfo, &QPushButton::clicked, this, &AboutBox::StartSysInfo);
+  OK->setFocus();
+
+  QLabel* CopyNormal = AddLabel(this, "CopyNormal", QString::fromUtf8(about::DistributionNotice),
+                                Twips(480, 4800, 3255, 495), Qt::AlignLeft | Qt::AlignTop);
+  CopyNormal->setWordWrap(true);
+
+  for (QLabel* label : {HeadNormal, VNormal, NameNormal, CopyNormal}) SetTextColour(label, kDarkBlue);
+
+  ShowMemoryStatus();
+}
+
+void AboutBox::ShowMemoryStatus() {
+  const MemoryStatus status = ReadMemoryStatus(meminfoPath_.toStdString());
+  const QLocale locale = this->locale();
+  const QString lineBreak = QStringLiteral("\r\n");
+  auto label = [this](const char* name) { return findChild<QLabel*>(QLatin1String(name)); };
+  auto bar = [this](const char* name) { return findChild<QProgressBar*>(QLatin1String(name)); };
+
+  label("TPM")->setText(FormatKilobytes(status.TotalPhys, locale) + lineBreak);
+  label("APM")->setText(FormatKilobytes(status.AvailPhys, locale) + lineBreak);
+  QProgressBar* PhysicalPercent = bar("PhysicalPercent");
+  PhysicalPercent->setValue(status.MemoryLoad);
+  PhysicalPercent->setToolTip(FormatPercentTip(PhysicalPercent->value()));
+  label("TVM")->setText(FormatKilobytes(status.TotalVirtual, locale) + lineBreak);
+  label("AVM")->setText(FormatKilobytes(status.AvailVirtual, locale) + lineBreak + lineBreak);
+  QProgressBar* VirtualPercent = bar("VirtualPercent");
+  VirtualPercent->setValue(PercentInUse(status.TotalVirtual, status.AvailVirtual));
+  VirtualPercent->setToolTip(FormatPercentTip(VirtualPercent->value()));
+}
+
+void AboutBox::StartSysInfo() {
+  const QString program = FindSysInfoProgram(qEnvironmentVariable("PATH"));
+  // The program runs on its own: no shell, and the box does not wait for it.
+  if (!program.isEmpty() && QProcess::startDetached(program, {})) return;
+  QMessageBox message(QMessageBox::NoIcon, tr("Brindle"),
+                      tr("System Information Is Unavailable At This Time"), QMessageBox::Ok, this);
+  message.exec();
+}
+
+void AboutBox::OK_Click() {
+  if (closed_) return;
+  closed_ = true;
+  if (mainWindow_) {
+    mainWindow_->unsetCursor();
+    mainWindow_->setEnabled(true);
+  }
+  hide();
+  deleteLater();
+}
+
+// Esc, and the window system closing the box, act as Close.
+void AboutBox::reject() { OK_Click(); }
+
+AboutBox* ShowAboutBox(QWidget* mainWindow) {
+  mainWindow->setCursor(Qt::BusyCursor);
+  auto* box = new AboutBox(mainWindow);
+  box->setCursor(Qt::ArrowCursor);
+  mainWindow->setEnabled(false);
+  // Disabling a window disables the windows it owns too; the box must stay usable.
+  box->setEnabled(true);
+  box->show();
+  return box;
+}

@@ -1,0 +1,60 @@
+// The help command: the help file in a window of its own, or a warning.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include "Help.h"
+#include "MessageBoxCatcher.h"
+
+namespace {
+
+QList<QTextBrowser*> HelpWindows() {
+  QList<QTextBrowser*> found;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* help = qobject_cast<QTextBrowser*>(w); help && w->objectName() == "HelpWindow") found << help;
+  }
+  return found;
+}
+
+TEST(Help, AMissingFileGivesTheWarningAndNothingElse) {
+  QWidget mainWindow;
+  QTemporaryDir empty;
+  const CaughtMessageBox caught = CatchMessageBox([&] { ShowHelp(&mainWindow, empty.path()); });
+  EXPECT_TRUE(caught.shown);
+  EXPECT_EQ(caught.title, "Error");
+  EXPECT_EQ(caught.text,
+            "Please make sure the file winhelp.exe is present in your Windows directory and that "
+            "path=c:\\windows exists in your autoexec.bat file");
+  EXPECT_EQ(caught.icon, QMessageBox::Warning);
+  EXPECT_EQ(caught.buttons, QMessageBox::Ok);
+  EXPECT_TRUE(HelpWindows().isEmpty());
+  EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+TEST(Help, TheFileOpensInOneWindowThatGoesWithTheMainWindow) {
+  auto mainWindow = std::make_unique<QWidget>();
+  QTemporaryDir folder;
+  QFile file(folder.filePath("help.hlp"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<html><body><h1>Connecting</h1><p>Press Ctrl+R.</p></body></html>");
+  file.close();
+
+  const CaughtMessageBox caught = CatchMessageBox([&] { ShowHelp(mainWindow.get(), folder.path()); });
+  EXPECT_FALSE(caught.shown);
+  ASSERT_EQ(HelpWindows().size(), 1);
+  QTextBrowser* help = HelpWindows().front();
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->windowTitle(), "Brindle Help");
+  EXPECT_TRUE(help->toPlainText().contains("Press Ctrl+R.")) << help->toPlainText().toStdString();
+
+  ShowHelp(mainWindow.get(), folder.path());  // F1 again: the same window comes forward
+  EXPECT_EQ(HelpWindows(), QList<QTextBrowser*>{help});
+
+  mainWindow.reset();
+  EXPECT_TRUE(HelpWindows().isEmpty());
+}
+
+}  // namespace

@@ -42,7 +42,8 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const Q
 // A label that opens its target with the desktop's handler when clicked.
 class LinkLabel final : public QLabel {
  public:
-  LinkLabel(const char* target, QWidget* parent) : QLabel(parent), target_(QString::fromUtf8(target)) {
+  LinkLabel(const char* target, QWidget* parent)
+      : QLabel(parent), target_(QString::fromUtf8(target)) {
     setCursor(QCursor(QPixmap(QStringLiteral(":/about/link.png")), 12, 1));
   }
 
@@ -69,12 +70,13 @@ void AddLink(QWidget* parent, const char* name, const char* shown, const char* t
   SetTextColour(link, kLinkBlue);
 }
 
-// Stands in for the dialog font the layout was drawn for; its sizes leave little room.
+// Stands in for the small dialog font the layout was drawn for: "Memory in use:" must
+// fit in 73 pixels.
 QFont DialogFont() {
   QFont font;
   font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(11);
+  font.setPixelSize(10);
   return font;
 }
 
@@ -123,10 +125,13 @@ AboutBox::AboutBox(QWidget* mainWindow, const QString& meminfoPath)
   Picture1->setGeometry(Twips(0, 0, 1395, 495));
 
   const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
-  QLabel* HeadNormal = AddLabel(this, "HeadNormal", QStringLiteral("Brindle"), Twips(240, 480, 3735, 375), centred);
+  QLabel* HeadNormal =
+      AddLabel(this, "HeadNormal", QStringLiteral("Brindle"), Twips(240, 480, 3735, 375), centred);
   HeadNormal->setFont(HeadingFont());
-  QLabel* VNormal = AddLabel(this, "VNormal", QStringLiteral("Version 1.00"), Twips(600, 765, 3015, 255), centred);
-  QLabel* NameNormal = AddLabel(this, "NameNormal", QString::fromUtf8(about::CreditLine), Twips(600, 1080, 3015, 255), centred);
+  QLabel* VNormal = AddLabel(this, "VNormal", QStringLiteral("Version 1.00"),
+                             Twips(600, 765, 3015, 255), centred);
+  QLabel* NameNormal = AddLabel(this, "NameNormal", QString::fromUtf8(about::CreditLine),
+                                Twips(600, 1080, 3015, 255), centred);
   AddLink(this, "EMNormal", about::AuthorAddress, about::AuthorLink, Twips(1440, 1320, 1335, 255));
   AddLink(this, "EM2Normal", about::MakerAddress, about::MakerLink, Twips(1200, 1560, 1695, 255));
   AddLink(this, "WAddress", about::WebAddress, about::WebLink, Twips(120, 1800, 3975, 255));
@@ -146,7 +151,8 @@ AboutBox::AboutBox(QWidget* mainWindow, const QString& meminfoPath)
   AddLabel(Frame1, "Label6", tr("Available v. memory:"), Twips(120, 1320, 1575, 255));
   AddLabel(Frame1, "AVM", QString(), Twips(1920, 1320, 1095, 255), right);
   AddLabel(Frame1, "Label7", tr("Memory in use:"), Twips(120, 1560, 1455, 255));
-  for (const auto& [name, top] : {std::pair{"PhysicalPercent", 720}, std::pair{"VirtualPercent", 1560}}) {
+  for (const auto& [name, top] :
+       {std::pair{"PhysicalPercent", 720}, std::pair{"VirtualPercent", 1560}}) {
     auto* bar = new QProgressBar(Frame1);
     bar->setObjectName(QLatin1String(name));
     bar->setRange(0, 100);
@@ -170,7 +176,8 @@ AboutBox::AboutBox(QWidget* mainWindow, const QString& meminfoPath)
                                 Twips(480, 4800, 3255, 495), Qt::AlignLeft | Qt::AlignTop);
   CopyNormal->setWordWrap(true);
 
-  for (QLabel* label : {HeadNormal, VNormal, NameNormal, CopyNormal}) SetTextColour(label, kDarkBlue);
+  for (QLabel* label : {HeadNormal, VNormal, NameNormal, CopyNormal})
+    SetTextColour(label, kDarkBlue);
 
   ShowMemoryStatus();
 }
@@ -225,5 +232,6 @@ AboutBox* ShowAboutBox(QWidget* mainWindow) {
   // Disabling a window disables the windows it owns too; the box must stay usable.
   box->setEnabled(true);
   box->show();
+  box->activateWindow();
   return box;
 }

@@ -10,7 +10,8 @@ class AboutBox final : public QDialog {
  public:
   // `mainWindow` owns the box; Close enables it again and resets its pointer. The
   // memory figures are taken from `meminfoPath` now, once.
-  explicit AboutBox(QWidget* mainWindow, const QString& meminfoPath = QStringLiteral("/proc/meminfo"));
+  explicit AboutBox(QWidget* mainWindow,
+                    const QString& meminfoPath = QStringLiteral("/proc/meminfo"));
 
   // Starts the first system-information program found on PATH, or says there is none.
   void StartSysInfo();

@@ -11,11 +11,11 @@ inline constexpr char MakerLink[] = "mailto:Brindle Software <info@example.org>"
 inline constexpr char WebAddress[] = "www.example.org/brindle";
 inline constexpr char WebLink[] = "https://www.example.org/brindle/";
 inline constexpr char DistributionNotice[] =
-    "Brindle may be copied and given away freely. It comes with no warranty of any kind.";
+    "Brindle may be copied and given away freely.\nIt comes with no warranty of any kind.";
 
 // Programs that show what the computer is made of, tried in this order along PATH.
 inline constexpr const char* SysInfoPrograms[] = {
-    "hardinfo2", "hardinfo", "kinfocenter", "gnome-system-monitor", "mate-system-monitor",
-    "lshw-gtk",
+    "hardinfo2",           "hardinfo", "kinfocenter", "gnome-system-monitor",
+    "mate-system-monitor", "lshw-gtk",
 };
 }  // namespace about

@@ -20,11 +20,12 @@ QTextBrowser* FindHelpWindow() {
 void ShowHelp(QWidget* mainWindow, const QString& programFolder) {
   const QString path = programFolder + QStringLiteral("/help.hlp");
   if (!QFile(path).open(QIODevice::ReadOnly)) {
-    QMessageBox warning(QMessageBox::Warning, QObject::tr("Error"),
-                        QObject::tr("Please make sure the file winhelp.exe is present in your Windows "
-                                    "directory and that path=c:\\windows exists in your "
-                                    "autoexec.bat file"),
-                        QMessageBox::Ok, mainWindow);
+    QMessageBox warning(
+        QMessageBox::Warning, QObject::tr("Error"),
+        QObject::tr("Please make sure the file winhelp.exe is present in your Windows "
+                    "directory and that path=c:\\windows exists in your "
+                    "autoexec.bat file"),
+        QMessageBox::Ok, mainWindow);
     warning.exec();
     return;
   }
@@ -39,8 +40,10 @@ void ShowHelp(QWidget* mainWindow, const QString& programFolder) {
     help->setWindowTitle(QObject::tr("Brindle Help"));
     help->setOpenLinks(true);
     help->setOpenExternalLinks(false);
+    help->document()->setDocumentMargin(12);
     help->resize(620, 560);
-    if (mainWindow) QObject::connect(mainWindow, &QObject::destroyed, help, [help] { delete help; });
+    if (mainWindow)
+      QObject::connect(mainWindow, &QObject::destroyed, help, [help] { delete help; });
   }
   help->setSource(QUrl::fromLocalFile(path), QTextDocument::HtmlResource);
   help->show();

@@ -9,7 +9,9 @@
 namespace {
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return a > kMax - b ? kMax : a + b;
+}
 
 // "MemTotal:       16326428 kB" -> bytes. The kernel writes these figures in KiB.
 bool ParseLine(std::string_view line, std::string_view key, std::uint64_t& bytes) {
@@ -51,8 +53,8 @@ MemoryStatus ParseMemInfo(std::string_view meminfo) {
   status.TotalPhys = memTotal;
   status.AvailPhys = std::min(memAvailable, memTotal);
   status.TotalVirtual = SaturatingAdd(memTotal, swapTotal);
-  status.AvailVirtual = std::min(SaturatingAdd(status.AvailPhys, std::min(swapFree, swapTotal)),
-                                 status.TotalVirtual);
+  status.AvailVirtual =
+      std::min(SaturatingAdd(status.AvailPhys, std::min(swapFree, swapTotal)), status.TotalVirtual);
   status.MemoryLoad = PercentInUse(status.TotalPhys, status.AvailPhys);
   return status;
 }

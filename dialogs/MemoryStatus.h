@@ -7,7 +7,7 @@
 #include <string_view>
 
 struct MemoryStatus {
-  int MemoryLoad = 0;  // percent of physical memory in use, 0 to 100
+  int MemoryLoad = 0;           // percent of physical memory in use, 0 to 100
   std::uint64_t TotalPhys = 0;  // bytes
   std::uint64_t AvailPhys = 0;
   std::uint64_t TotalVirtual = 0;  // physical memory and swap together

@@ -4,7 +4,7 @@
 #   deps.sh test    that, plus what the tests take
 set -euo pipefail
 
-build_pkgs=(cmake g++ make qt6-base-dev libxkbcommon-dev fonts-dejavu-core)
+build_pkgs=(cmake g++ make qt6-base-dev libxkbcommon-dev fonts-dejavu-core fonts-dejavu-extra)
 test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat)
 
 want=("${build_pkgs[@]}")

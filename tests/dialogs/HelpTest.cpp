@@ -14,7 +14,8 @@ namespace {
 QList<QTextBrowser*> HelpWindows() {
   QList<QTextBrowser*> found;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* help = qobject_cast<QTextBrowser*>(w); help && w->objectName() == "HelpWindow") found << help;
+    if (auto* help = qobject_cast<QTextBrowser*>(w); help && w->objectName() == "HelpWindow")
+      found << help;
   }
   return found;
 }
@@ -42,7 +43,8 @@ TEST(Help, TheFileOpensInOneWindowThatGoesWithTheMainWindow) {
   file.write("<html><body><h1>Connecting</h1><p>Press Ctrl+R.</p></body></html>");
   file.close();
 
-  const CaughtMessageBox caught = CatchMessageBox([&] { ShowHelp(mainWindow.get(), folder.path()); });
+  const CaughtMessageBox caught =
+      CatchMessageBox([&] { ShowHelp(mainWindow.get(), folder.path()); });
   EXPECT_FALSE(caught.shown);
   ASSERT_EQ(HelpWindows().size(), 1);
   QTextBrowser* help = HelpWindows().front();

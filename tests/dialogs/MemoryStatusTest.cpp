@@ -17,7 +17,7 @@ TEST(FormatKilobytes, WholeKilobytesGroupedByTheLocale) {
       {1023, "K", "K"},  // less than one whole K: no number at all
       {1024, "1K", "1K"},
       {134'217'728, "131,072K", "131.072K"},
-      {5'368'709'120, "5,242,880K", "5.242.880K"},                  // above 4 GB
+      {5'368'709'120, "5,242,880K", "5.242.880K"},                 // above 4 GB
       {17'592'186'044'416, "17,179,869,184K", "17.179.869.184K"},  // more digits than the pattern
       {UINT64_MAX, "18,014,398,509,481,983K", "18.014.398.509.481.983K"},
   };
@@ -64,8 +64,9 @@ TEST(ParseMemInfo, OldKernelsMissingLinesAndNonsense) {
   EXPECT_EQ(m.MemoryLoad, 0);
 
   // Figures that overflow saturate; available never exceeds total.
-  m = ParseMemInfo("MemTotal: 99999999999999999999999 kB\nMemAvailable: 100 kB\n"
-                   "SwapTotal: 99999999999999999999 kB\nSwapFree: 99999999999999999999 kB\n");
+  m = ParseMemInfo(
+      "MemTotal: 99999999999999999999999 kB\nMemAvailable: 100 kB\n"
+      "SwapTotal: 99999999999999999999 kB\nSwapFree: 99999999999999999999 kB\n");
   EXPECT_EQ(m.TotalPhys, UINT64_MAX);
   EXPECT_EQ(m.TotalVirtual, UINT64_MAX);
   EXPECT_LE(m.AvailVirtual, m.TotalVirtual);

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The real program under a real X server: F1 shows the help file placed beside the
+# program, and Help > About opens the About box, which Esc and Enter close, giving the
+# main window back its input.
+set -euo pipefail
+brindle=$1
+source "$(dirname "$0")/lib.sh"
+start_xvfb
+"$brindle" >"$E2E_TMP/brindle.log" 2>&1 &
+track_pid $!
+wait_until 15 xdotool search --name '^Brindle$' || fail "no window named Brindle appeared"
+main=$(xdotool search --name '^Brindle$' | head -n 1)
+shots=${BRINDLE_SCREENSHOT_DIR:-}
+
+# No window manager here: nothing hands the main window the keyboard unless we do.
+xdotool windowfocus --sync "$main"
+xdotool key F1
+wait_until 10 xdotool search --name '^Brindle Help$' || fail "F1 showed no help window"
+help=$(xdotool search --name '^Brindle Help$' | head -n 1)
+# Screenshots for a person to look at (BRINDLE_SCREENSHOT_DIR); a moment lets Qt paint.
+[ -n "$shots" ] && { sleep 0.5; import -window root "$shots/help.png"; }
+xdotool windowmove "$help" 400 300
+
+about_open() { xwininfo -root -tree | grep -q ' 281x353+'; }
+visible_windows() { xdotool search --onlyvisible --class brindle 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
+open_about() {
+  xdotool windowfocus --sync "$main"
+  local before
+  before=$(visible_windows)
+  xdotool key alt+h
+  wait_until 5 more_windows_than "$before" || fail "Alt+H opened no Help menu"
+  xdotool key a
+  wait_until 10 about_open || fail "Help > About opened no About box"
+}
+
+open_about
+[ -n "$shots" ] && { sleep 0.5; import -window root "$shots/about.png"; }
+xdotool key Escape
+wait_until 5 bash -c '! xwininfo -root -tree | grep -q " 281x353+"' || fail "Esc did not close the About box"
+
+# The main window takes input again: the About box opens a second time.
+open_about
+xdotool key Return
+wait_until 5 bash -c '! xwininfo -root -tree | grep -q " 281x353+"' || fail "Enter did not close the About box"
+kill -0 "${_e2e_pids[-1]}" || fail "brindle is no longer running"
+echo "ok"

@@ -17,6 +17,7 @@
 #include "TerminalFont.h"
 #include "TerminalView.h"
 #include "Trace.h"
+#include "TraceTexts.h"
 
 namespace {
 constexpr int kCursorBlinkMs = 450;
@@ -42,9 +43,13 @@ constexpr int kStatusBarTwips = 300;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The time of day in seconds, to the hundredth.
 std::string SecondsOfDay() {
-  return std::to_string(QTime::currentTime().msecsSinceStartOfDay() / 1000.0);
+  const int centis = QTime::currentTime().msecsSinceStartOfDay() / 10;
+  return QString::asprintf("%d.%02d", centis / 100, centis % 100).toStdString();
 }
+
+namespace text = telnet::text;
 }  // namespace
 
 frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
@@ -175,7 +180,7 @@ void frmTelnet::statTCP_Change() {
 void frmTelnet::DoConnect() {
   if (Connecting) return;
   Connecting = true;
-  TraceLine(" - [DoConnect] : " + SecondsOfDay() + "\r\n");
+  TraceLine([] { return trace::Join(text::LineBreak, text::DoConnect, SecondsOfDay()); });
 
   TcpClient& client = *winsockClient_;
   if (client.State() != SocketState::Closed) {
@@ -194,8 +199,14 @@ void frmTelnet::DoConnect() {
 
 void frmTelnet::WinsockClient_Connect() {
   TcpClient& client = *winsockClient_;
-  TraceLine(" - [Connect] : " + SecondsOfDay() + " [" + client.RemoteHost() + "] " +
-            client.RemoteHostIP() + ":" + std::to_string(client.RemotePort()) + "]");
+  TraceLine([&] {
+    return trace::Join(text::Connect, SecondsOfDay(), " ", text::Open, client.RemoteHost(),
+                       text::CloseSpace, text::Open, client.RemoteHostIP(), text::CloseSpace,
+                       text::Open, client.RemotePort(), text::Close);
+  });
+  TraceLine([] { return trace::Join(text::InitialOffer, " ", text::SentOfferDo); });
+  TraceLine([] { return trace::Join(text::InitialOffer, " ", text::SentOfferWill); });
+  engine_.SendConnectOffer();
   Connected = true;
   SetPanel(1, tr("Connected"));
   SetPanel(2, Q(client.LocalIP()));
@@ -233,7 +244,7 @@ void frmTelnet::mClose_Click() {
   SetPanel(2, Q(client.LocalIP()));
   SetPanel(3, QString());
   SetPanel(4, tr("Connection reset"));
-  TraceLine(" - [Closed  ] : Connection reset by peer " + SecondsOfDay());
+  TraceLine([] { return trace::Join(text::Closed, SecondsOfDay()); });
   client.Close();
   client.SetRemotePort(0);
   client.SetLocalPort(0);
@@ -277,8 +288,8 @@ void frmTelnet::showEvent(QShowEvent* event) {
   terminal_.RepaintScreen();
 }
 
-void frmTelnet::TraceLine(const std::string& line) const {
+void frmTelnet::TraceLine(const std::function<std::string()>& line) const {
   if constexpr (trace::Enabled) {
-    if (TraceTelnet) trace::WriteLine(line);
+    if (TraceTelnet) trace::WriteLine(line());
   }
 }

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -85,7 +86,8 @@ class frmTelnet final : public QMainWindow, public TcpClientEvents, public vt100
   void Form_Load();
   void statTCP_Change();
   void SetPanel(int index, const QString& text);
-  void TraceLine(const std::string& line) const;
+  // Builds the line only when the trace is on.
+  void TraceLine(const std::function<std::string()>& line) const;
 
   bool Connecting = false;
   bool Connected = false;

@@ -3,7 +3,9 @@
 // compile every line out (`trace::Enabled` is false there), so call sites write
 // `if constexpr (trace::Enabled)` around the work of building a line.
 #include <functional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 #ifndef BRINDLE_TRACE
 #define BRINDLE_TRACE 0
@@ -15,4 +17,20 @@ inline constexpr bool Enabled = BRINDLE_TRACE != 0;
 void WriteLine(std::string_view line);
 // Tests capture lines here instead of standard error; an empty handler restores it.
 void SetSink(std::function<void(std::string_view)> sink);
+
+// One line from texts and whole numbers, the numbers in decimal.
+template <class... Parts>
+std::string Join(const Parts&... parts) {
+  std::string line;
+  auto append = [&line](const auto& part) {
+    using T = std::decay_t<decltype(part)>;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) {
+      line += std::to_string(part);
+    } else {
+      line += part;
+    }
+  };
+  (append(parts), ...);
+  return line;
+}
 }  // namespace trace

@@ -8,6 +8,7 @@
 
 #include "TcpClient.h"
 #include "TelnetCodes.h"
+#include "Trace.h"
 #include "vt100.h"
 
 namespace telnet {
@@ -22,6 +23,9 @@ class TelnetEngine {
   // The dispatch step for one received byte.
   void Dispatch(std::uint8_t b);
 
+  // Run once the TCP connection is up: fresh negotiation flags and our opening offer.
+  void SendConnectOffer();
+
   std::uint8_t HandleCommand(std::uint8_t b);
   std::uint8_t HandleSubneg(std::uint8_t b);
   std::uint8_t HandleDo(std::uint8_t option);
@@ -35,7 +39,8 @@ class TelnetEngine {
   std::array<std::int16_t, SubnegSlots> SubnegBuffer{};
   std::int16_t SubnegCount = 0;
 
-  // Negotiation flags, set anew at every connect.
+  // Negotiation flags, set anew at every connect. They keep some replies from going
+  // out twice; there is no other negotiation state.
   bool SentDoSga = false;
   bool SentWillSga = false;
   bool SentDoEcho = false;
@@ -44,6 +49,12 @@ class TelnetEngine {
  private:
   void EndOfSubnegotiation();
   void Send(const ByteString& bytes) { sender_.SendData(bytes); }
+  template <class... Parts>
+  void TraceLine(const Parts&... parts) const {
+    if constexpr (trace::Enabled) {
+      if (traceTelnet_) trace::WriteLine(trace::Join(parts...));
+    }
+  }
 
   vt100::Terminal& terminal_;
   DataSender& sender_;

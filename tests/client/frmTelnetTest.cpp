@@ -8,7 +8,10 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <regex>
+
 #include "FakeTcpClient.h"
+#include "TraceCapture.h"
 #include "frmTelnet.h"
 
 namespace {
@@ -149,6 +152,60 @@ TEST_F(Window, OnlyTheTextOneRunsTheRequest) {
   EXPECT_TRUE(fake->calls.empty());
   window->mOpen->trigger();  // the hidden item connects without the test
   EXPECT_FALSE(fake->calls.empty());
+}
+
+TEST_F(Window, EachConnectSendsTheOfferInOneSendWithFreshFlags) {
+  const ByteString offer = {255, 253, 1, 255, 253, 3, 255, 251, 31, 255, 251, 24, 255, 251, 32};
+  RequestConnect("host.test", 23);
+  EXPECT_TRUE(fake->sends.empty());
+  fake->RaiseConnect();
+  EXPECT_EQ(fake->sends, std::vector<ByteString>{offer});
+  // WILL ECHO needs no answer now; DO SUPPRESS-GO-AHEAD and DO TERMINAL-TYPE do.
+  fake->RaiseData({255, 251, 1, 255, 253, 3, 255, 253, 24});
+  EXPECT_EQ(fake->sends.size(), 4u);
+  fake->RaiseClose();
+
+  fake->sends.clear();
+  RequestConnect("host.test", 23);
+  fake->RaiseConnect();
+  fake->RaiseData({255, 251, 1, 255, 253, 3});
+  EXPECT_EQ(fake->sends, (std::vector<ByteString>{offer, {255, 251, 3}}));
+}
+
+TEST_F(Window, TraceFollowsTheConnection) {
+  TraceCapture capture;
+  RequestConnect("host.test", 2323);
+  fake->RaiseConnect();
+  fake->RaiseClose();
+  EXPECT_TRUE(capture.lines.empty());  // the switch is off
+
+  window->TraceTelnet = true;
+  std::vector<std::size_t> sendsAtLine;
+  trace::SetSink([&](std::string_view line) {
+    capture.lines.emplace_back(line);
+    sendsAtLine.push_back(fake->sends.size());
+  });
+  fake->sends.clear();
+  RequestConnect("host.test", 2323);
+  fake->RaiseConnect();
+  fake->RaiseClose();
+  if constexpr (!trace::Enabled) {
+    EXPECT_TRUE(capture.lines.empty());
+    return;
+  }
+  const std::vector<std::string> patterns = {
+      "\r\n" R"( - \[DoConnect\] : \d+\.\d\d)",
+      R"( - \[Connect\] : \d+\.\d\d \[host\.test\] \[198\.51\.100\.9\] \[2323\])",
+      "I SENT: DOTEL  ECHO SGA",
+      "I SENT: WILL NAWS TERMTYPE TERMSPEED",
+      R"( - \[Closed  \] : Connection reset by peer \d+\.\d\d)",
+  };
+  ASSERT_EQ(capture.lines.size(), patterns.size());
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(capture.lines[i], std::regex(patterns[i]))) << capture.lines[i];
+  }
+  // The connect lines come before the offer goes out.
+  EXPECT_EQ(sendsAtLine, (std::vector<std::size_t>{0, 0, 0, 0, 1}));
 }
 
 TEST_F(Window, DataArrivalReadsEverythingWaitingInOrder) {

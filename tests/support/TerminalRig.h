@@ -1,9 +1,13 @@
 #pragma once
 // A terminal and a telnet engine wired to a recording sender and a cell grid, with
 // no window: bytes in, sends and cells out.
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CellSurface.h"
 #include "RecordingSender.h"
@@ -67,4 +71,73 @@ inline std::string Padded(std::string_view text) {
   std::string row(text);
   row.resize(vt100::Columns, ' ');
   return row;
+}
+
+// Byte strings written in decimal, so rows can be checked by eye against the
+// protocol's tables; `+` appends text or more bytes.
+inline ByteString Bytes(std::initializer_list<int> values) {
+  ByteString out;
+  for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
+  return out;
+}
+inline ByteString operator+(ByteString a, std::string_view text) {
+  AppendText(a, text);
+  return a;
+}
+inline ByteString operator+(ByteString a, const ByteString& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// What leaves the core for one input stream.
+struct Outcome {
+  std::vector<ByteString> sends;
+  std::string model;    // all rows of the screen model, one after the other
+  std::string surface;  // all rows of the cell grid
+  std::uint8_t state;
+  bool operator==(const Outcome&) const = default;
+};
+
+// Feeds `input` to a fresh rig in batches cut at the given offsets (ascending).
+// `prepare` runs first, for a rig that must start from a connect offer, say; the
+// sends it makes are not part of the outcome.
+template <class Prepare>
+Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts, Prepare prepare) {
+  TerminalRig rig;
+  prepare(rig);
+  rig.sender.sends.clear();
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    rig.Feed(ByteString(input.begin() + static_cast<std::ptrdiff_t>(from),
+                        input.begin() + static_cast<std::ptrdiff_t>(cut)));
+    from = cut;
+  }
+  rig.Feed(ByteString(input.begin() + static_cast<std::ptrdiff_t>(from), input.end()));
+  Outcome out{rig.sender.sends, {}, {}, rig.engine.TelnetState};
+  for (int r = 0; r < vt100::Rows; ++r) {
+    out.model += rig.ModelRow(r);
+    out.surface += rig.surface.RowText(r);
+  }
+  return out;
+}
+inline Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts = {}) {
+  return FeedSplit(input, cuts, [](TerminalRig&) {});
+}
+
+// State must live in the engine and the terminal, not in a batch: the input cut at
+// each single offset, and cut at every offset, gives what it gives whole.
+template <class Prepare>
+void ExpectEverySplitAlike(std::string_view name, const ByteString& input, Prepare prepare) {
+  const Outcome whole = FeedSplit(input, {}, prepare);
+  std::vector<std::size_t> everyByte;
+  for (std::size_t cut = 1; cut < input.size(); ++cut) {
+    SCOPED_TRACE(std::string(name) + ", split at " + std::to_string(cut));
+    EXPECT_EQ(FeedSplit(input, {cut}, prepare), whole);
+    everyByte.push_back(cut);
+  }
+  SCOPED_TRACE(std::string(name) + ", one byte at a time");
+  EXPECT_EQ(FeedSplit(input, everyByte, prepare), whole);
+}
+inline void ExpectEverySplitAlike(std::string_view name, const ByteString& input) {
+  ExpectEverySplitAlike(name, input, [](TerminalRig&) {});
 }

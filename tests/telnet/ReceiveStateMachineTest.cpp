@@ -10,20 +10,6 @@ using telnet::StateCommand;
 using telnet::StateData;
 using telnet::StateSubneg;
 
-ByteString Bytes(std::initializer_list<int> values) {
-  ByteString out;
-  for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
-  return out;
-}
-ByteString operator+(ByteString a, std::string_view text) {
-  AppendText(a, text);
-  return a;
-}
-ByteString operator+(ByteString a, const ByteString& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 const ByteString kTermTypeReply = Bytes({255, 250, 24, 0}) + "DEC-VT100" + Bytes({255, 240});
 const ByteString kWillSe = Bytes({255, 251, 240});
 const ByteString kSpeedReply = Bytes({255, 250, 32, 0}) + "57600,57600" + Bytes({255, 240});
@@ -57,7 +43,7 @@ const std::vector<Case>& Cases() {
        Bytes({255, 250, 24, 1, 255, 255}) + "AB" + Bytes({255, 240}), {kTermTypeReply}, "AB",
        StateData},
       {"IAC DO inside a subnegotiation abandons it", Bytes({255, 250, 24, 255, 253, 200}) + "C",
-       {}, "C", StateData},
+       {Bytes({255, 252, 200})}, "C", StateData},
       {"subnegotiation longer than the buffer still ends at IAC",
        Bytes({255, 250, 24, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 255, 240}) + "D",
        {kTermTypeReply}, "D", StateData},
@@ -67,60 +53,25 @@ const std::vector<Case>& Cases() {
       // 255 is a letter of the screen's character set, so it ends the sequence.
       {"255 inside an escape sequence goes to the escape interpreter",
        ByteString{} + "\x1b[" + Bytes({255}) + "AF", {}, "AF", StateData},
-      {"option commands are taken out of the stream", Bytes({255, 253, 1, 255, 251, 3}) + "G", {},
-       "G", StateData},
+      {"option commands are taken out of the stream", Bytes({255, 253, 1, 255, 251, 3}) + "G",
+       {Bytes({255, 252, 1}), Bytes({255, 253, 3})}, "G", StateData},
   };
   return cases;
-}
-
-struct Outcome {
-  std::vector<ByteString> sends;
-  std::string modelRow0;
-  std::string surfaceRow0;
-  std::uint8_t state;
-};
-
-// Feeds `input` in batches split at the given boundaries.
-Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts) {
-  TerminalRig rig;
-  std::size_t from = 0;
-  for (std::size_t cut : cuts) {
-    rig.Feed(ByteString(input.begin() + from, input.begin() + cut));
-    from = cut;
-  }
-  rig.Feed(ByteString(input.begin() + from, input.end()));
-  return {rig.sender.sends, rig.ModelRow(0), rig.surface.RowText(0), rig.engine.TelnetState};
 }
 
 TEST(ReceiveStateMachine, TableOfStreams) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    const Outcome whole = FeedSplit(c.input, {});
+    const Outcome whole = FeedSplit(c.input);
     EXPECT_EQ(whole.sends, c.sends);
-    EXPECT_EQ(whole.modelRow0, Padded(c.row0));
-    EXPECT_EQ(whole.surfaceRow0, Padded(c.row0));
+    EXPECT_EQ(whole.model.substr(0, vt100::Columns), Padded(c.row0));
+    EXPECT_EQ(whole.surface.substr(0, vt100::Columns), Padded(c.row0));
     EXPECT_EQ(whole.state, c.stateAfter);
   }
 }
 
-// State lives in the engine, not in a batch: every split gives the same result.
 TEST(ReceiveStateMachine, EverySplitGivesTheSameResult) {
-  for (const Case& c : Cases()) {
-    const Outcome whole = FeedSplit(c.input, {});
-    for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
-      SCOPED_TRACE(std::string(c.name) + ", split at " + std::to_string(cut));
-      const Outcome split = FeedSplit(c.input, {cut});
-      EXPECT_EQ(split.sends, whole.sends);
-      EXPECT_EQ(split.modelRow0, whole.modelRow0);
-      EXPECT_EQ(split.state, whole.state);
-    }
-    // And one byte at a time.
-    std::vector<std::size_t> everyByte;
-    for (std::size_t cut = 1; cut < c.input.size(); ++cut) everyByte.push_back(cut);
-    const Outcome bytewise = FeedSplit(c.input, everyByte);
-    EXPECT_EQ(bytewise.sends, whole.sends) << c.name;
-    EXPECT_EQ(bytewise.modelRow0, whole.modelRow0) << c.name;
-  }
+  for (const Case& c : Cases()) ExpectEverySplitAlike(c.name, c.input);
 }
 
 TEST(ReceiveStateMachine, IacSeOutsideRepeatsTheLastSendReply) {

@@ -1,11 +1,46 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Brindle needs, skipping those already present.
-#   deps.sh build   what building and running the program takes
-#   deps.sh test    that, plus what the tests take
+#   deps.sh build       what building and running the program takes
+#   deps.sh test        that, plus what the tests take
+#   deps.sh peer PKG    unpacks a server package the tests run but must not install,
+#                       once, into a cache; prints the folder it was unpacked into
 set -euo pipefail
 
+# inetutils-telnetd, installed, would bring an inetd listening on port 23 of every
+# interface; the tests need only its telnetd binary, so the package is unpacked.
+peer_pkgs=(inetutils-telnetd)
+peer_cache=${BRINDLE_PEER_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/brindle/peers}
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+apt_get=("${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 -y -q)
+
+# apt-get download checks the package against the signed archive index, as an
+# install would.
+unpack_peer() {
+  local pkg=$1 dest="$peer_cache/$1" tmp
+  [ -d "$dest" ] && { echo "$dest"; return 0; }
+  tmp=$(mktemp -d)
+  if ! (cd "$tmp" && apt-get -q download "$pkg" >&2); then
+    "${apt_get[@]}" update >&2
+    (cd "$tmp" && apt-get -q download "$pkg" >&2)
+  fi
+  dpkg-deb -x "$tmp"/"${pkg}"_*.deb "$tmp/root"
+  mkdir -p "$peer_cache"
+  # A test running alongside may have unpacked it meanwhile; either copy will do.
+  mv -T "$tmp/root" "$dest" 2>/dev/null || true
+  rm -rf "$tmp"
+  echo "$dest"
+}
+
+if [ "${1:-}" = peer ]; then
+  unpack_peer "${2:?usage: deps.sh peer PACKAGE}"
+  exit 0
+fi
+
 build_pkgs=(cmake g++ make qt6-base-dev libxkbcommon-dev fonts-dejavu-core fonts-dejavu-extra)
-test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat)
+# libkrb5-3: what the unpacked inetutils telnetd links against.
+test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3)
 
 want=("${build_pkgs[@]}")
 if [ "${1:-build}" = test ]; then want+=("${test_pkgs[@]}"); fi
@@ -16,13 +51,14 @@ for p in "${want[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if ! "${apt_get[@]}" install --no-install-recommends "${missing[@]}"; then
+    "${apt_get[@]}" update
+    "${apt_get[@]}" install --no-install-recommends "${missing[@]}"
+  fi
+fi
 
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt_get=("${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 -y -q)
-if ! "${apt_get[@]}" install --no-install-recommends "${missing[@]}"; then
-  "${apt_get[@]}" update
-  "${apt_get[@]}" install --no-install-recommends "${missing[@]}"
+if [ "${1:-build}" = test ]; then
+  for p in "${peer_pkgs[@]}"; do unpack_peer "$p" >/dev/null; done
 fi

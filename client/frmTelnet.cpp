@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -13,19 +14,19 @@
 
 #include "AboutBox.h"
 #include "Help.h"
+#include "KeyMap.h"
 #include "QtTcpClient.h"
 #include "TerminalFont.h"
 #include "TerminalView.h"
 #include "Trace.h"
 #include "TraceTexts.h"
+#include "Twips.h"
 
 namespace {
 constexpr int kCursorBlinkMs = 450;
 // A close of our own leaves the client's State at 0 at once; the wait for it is
 // bounded all the same.
 constexpr int kCloseWaitReads = 1000;
-
-int TwipsToPixels(int twips) { return (twips + 7) / 15; }
 
 struct PanelSpec {
   const char* key;
@@ -65,6 +66,8 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   winsockClient_->SetEventSink(this);
+  // Keys come to the window itself: it has no control that takes them.
+  setFocusPolicy(Qt::StrongFocus);
 
   view_ = new TerminalView(surface_, font_, this);
   setCentralWidget(view_);
@@ -97,6 +100,7 @@ void frmTelnet::BuildMenus() {
   QMenu* mConnection = menuBar()->addMenu(tr("&Connect"));
   mSettings = mConnection->addAction(tr("Remote &host"));
   mSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  connect(mSettings, &QAction::triggered, this, &frmTelnet::mSettings_Click);
   mOpen = mConnection->addAction(tr("Open"));
   mOpen->setVisible(false);
   connect(mOpen, &QAction::triggered, this, &frmTelnet::DoConnect);
@@ -235,6 +239,23 @@ void frmTelnet::cmdHelp_Click() { ShowHelp(this, QCoreApplication::applicationDi
 
 void frmTelnet::cmdAbout_Click() { ShowAboutBox(this); }
 
+void frmTelnet::mSettings_Click() {
+  // One dialog at a time: showing it again brings the open one forward as it is.
+  // A dialog that is closing (hidden, not yet destroyed) does not count.
+  if (remoteHost_ && remoteHost_->isVisible()) {
+    remoteHost_->raise();
+    remoteHost_->activateWindow();
+    return;
+  }
+  remoteHost_ = new frmTCPIP(*this, this);
+  remoteHost_->show();
+  remoteHost_->activateWindow();
+}
+
+ConnectionOwner::Variables frmTelnet::PublicVariables() {
+  return {RemoteIPAd, RemotePort, TraceTelnet, Tracevt100, *statTCP};
+}
+
 void frmTelnet::WinsockClient_Close() { mClose_Click(); }
 
 // Disconnect runs the steps of the host closing the connection.
@@ -292,4 +313,74 @@ void frmTelnet::TraceLine(const std::function<std::string()>& line) const {
   if constexpr (trace::Enabled) {
     if (TraceTelnet) trace::WriteLine(line());
   }
+}
+
+ByteString frmTelnet::KeyDown(int keyCode) {
+  ByteString result{0};
+  switch (keyCode) {
+    case VirtualKey::Control: CtrlDown = true; break;
+    case VirtualKey::End: result = {27, '[', 'K'}; break;
+    case VirtualKey::Home: result = {27, '[', 'H'}; break;
+    case VirtualKey::Left: result = {27, '[', 'D'}; break;
+    case VirtualKey::Up: result = {27, '[', 'A'}; break;
+    case VirtualKey::Right: result = {27, '[', 'C'}; break;
+    case VirtualKey::Down: result = {27, '[', 'B'}; break;
+    case VirtualKey::F1: result = {27, 'O', 'P'}; break;
+    case VirtualKey::F2: result = {27, 'O', 'Q'}; break;
+    case VirtualKey::F3: result = {27, 'O', 'R'}; break;
+    case VirtualKey::F4: result = {27, 'O', 'S'}; break;
+    default:
+      if (keyCode >= 64 && CtrlDown) result = {static_cast<std::uint8_t>(keyCode - 64)};
+      break;
+  }
+  // NUL alone never goes out; everything that begins with ESC does.
+  if (result > ByteString{0} && Connected) return result;
+  return {};
+}
+
+ByteString frmTelnet::KeyPress(std::uint8_t charCode) {
+  if (!Connected) return {};
+  std::uint8_t result = charCode;
+  // The control byte of a Ctrl key went out with KeyDown; its character is dropped.
+  if (CtrlDown) result = charCode < 64 ? 0 : static_cast<std::uint8_t>(charCode - 64);
+  if (result == 0) return {};
+  if (result == '\r') return {'\r', '\n'};
+  return {result};
+}
+
+void frmTelnet::KeyUp(int keyCode) {
+  if (keyCode == VirtualKey::Control) CtrlDown = false;
+}
+
+void frmTelnet::keyPressEvent(QKeyEvent* event) {
+  const int keyCode = GetKeyCode(event->key());
+  // The window system reports Ctrl with every key. A Ctrl released while the dialog
+  // had the keyboard (Ctrl+R opens it) would otherwise turn the next letters typed
+  // here into control bytes.
+  if (keyCode != VirtualKey::Control) CtrlDown = event->modifiers().testFlag(Qt::ControlModifier);
+  // A Qt key press is both the KeyDown of the key and the KeyPress of what it types.
+  ByteString keystroke = KeyDown(keyCode);
+  for (std::uint8_t c : GetKeyCharacters(event->key(), event->modifiers(), event->text())) {
+    const ByteString typed = KeyPress(c);
+    keystroke.insert(keystroke.end(), typed.begin(), typed.end());
+  }
+  SendKeystroke(keystroke);
+  event->accept();
+}
+
+void frmTelnet::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) KeyUp(GetKeyCode(event->key()));
+  event->accept();
+}
+
+bool frmTelnet::focusNextPrevChild(bool /*next*/) { return false; }
+
+void frmTelnet::SendKeystroke(const ByteString& bytes) {
+  if (bytes.empty()) return;
+  TcpClient& client = *winsockClient_;
+  client.SendData(bytes);
+  std::string description;
+  const std::int16_t number = client.LastSendError(&description);
+  // A keystroke that cannot go out means the connection is gone: say so as an error does.
+  if (number != 0) WinsockClient_Error(number, description);
 }

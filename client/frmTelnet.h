@@ -1,6 +1,7 @@
 #pragma once
 // The main window: owner of the connection, the terminal screen and the status bar.
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -8,8 +9,10 @@
 #include <string>
 
 #include "CellSurface.h"
+#include "ConnectionOwner.h"
 #include "TcpClient.h"
 #include "TelnetEngine.h"
+#include "frmTCPIP.h"
 #include "vt100.h"
 
 class QAction;
@@ -19,7 +22,10 @@ class QMenu;
 class QTimer;
 class TerminalView;
 
-class frmTelnet final : public QMainWindow, public TcpClientEvents, public vt100::TerminalHost {
+class frmTelnet final : public QMainWindow,
+                        public TcpClientEvents,
+                        public vt100::TerminalHost,
+                        public ConnectionOwner {
   Q_OBJECT
 
  public:
@@ -38,14 +44,17 @@ class frmTelnet final : public QMainWindow, public TcpClientEvents, public vt100
   // The hidden field that carries the connect request: "0" then "1".
   QLineEdit* statTCP = nullptr;
 
-  TcpClient& WinsockClient() { return *winsockClient_; }
+  TcpClient& WinsockClient() override { return *winsockClient_; }
   vt100::Terminal& Terminal() { return terminal_; }
   telnet::TelnetEngine& Engine() { return engine_; }
   CellSurface& Screen() { return surface_; }
   TerminalView* View() const { return view_; }
   QTimer* CursorTimer() const { return cursor_timer; }
-  bool IsConnecting() const { return Connecting; }
-  bool IsConnected() const { return Connected; }
+  bool IsConnecting() const override { return Connecting; }
+  bool IsConnected() const override { return Connected; }
+  bool IsCtrlDown() const { return CtrlDown; }
+  // The Remote host dialog while it is open.
+  frmTCPIP* RemoteHostDialog() const { return remoteHost_; }
   // Status bar panel by key: "Mode", "Lip", "Rip" or "Status".
   QString PanelText(const QString& key) const;
   QLabel* Panel(const QString& key) const;
@@ -59,9 +68,19 @@ class frmTelnet final : public QMainWindow, public TcpClientEvents, public vt100
   QAction* cmdAbout = nullptr;
 
   void DoConnect();
-  void mClose_Click();
   void cmdHelp_Click();
   void cmdAbout_Click();
+  void mSettings_Click();
+  void mClose_Click() override;
+
+  // ConnectionOwner
+  Variables PublicVariables() override;
+
+  // Keyboard: what one key event gives for the host. Each returns the bytes to send,
+  // empty for none, so that a keystroke goes out in one message.
+  ByteString KeyDown(int keyCode);
+  ByteString KeyPress(std::uint8_t charCode);
+  void KeyUp(int keyCode);
 
   // TcpClientEvents
   void WinsockClient_Connect() override;
@@ -79,6 +98,10 @@ class frmTelnet final : public QMainWindow, public TcpClientEvents, public vt100
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  // Tab is a key for the host, not a move between controls.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void BuildMenus();
@@ -88,9 +111,11 @@ class frmTelnet final : public QMainWindow, public TcpClientEvents, public vt100
   void SetPanel(int index, const QString& text);
   // Builds the line only when the trace is on.
   void TraceLine(const std::function<std::string()>& line) const;
+  void SendKeystroke(const ByteString& bytes);
 
   bool Connecting = false;
   bool Connected = false;
+  bool CtrlDown = false;
 
   std::unique_ptr<TcpClient> winsockClient_;
   QFont font_;
@@ -102,4 +127,5 @@ class frmTelnet final : public QMainWindow, public TcpClientEvents, public vt100
   std::array<QLabel*, 4> panels_{};
   std::array<std::uint8_t, 32768> batch_{};
   bool shownOnce_ = false;
+  QPointer<frmTCPIP> remoteHost_;
 };

@@ -1,7 +1,12 @@
 #include <QApplication>
+#include <QSaveFile>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "CellSurface.h"
+#include "Cp1252.h"
 #include "frmTelnet.h"
 
 namespace {
@@ -13,6 +18,38 @@ bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wayland && *wayland);
+}
+
+// What the window shows, as text: the 25 rows of the screen, then the status panels.
+QString ScreenText(frmTelnet& window) {
+  QString text;
+  for (int row = 0; row < CellSurface::Rows; ++row) {
+    for (const char ch : window.Screen().RowText(row)) {
+      text += QChar(cp1252::ToUnicode(static_cast<std::uint8_t>(ch)));
+    }
+    text += u'\n';
+  }
+  for (const char* key : {"Mode", "Lip", "Rip", "Status"}) {
+    text += QStringLiteral("[%1] %2\n").arg(QLatin1String(key), window.PanelText(QLatin1String(key)));
+  }
+  return text;
+}
+
+// For end-to-end tests only: BRINDLE_SCREEN_DUMP names a file that is kept holding
+// what the window shows, so that a script typing into the real window can wait for
+// the host's answer. Unset, as it is for users, nothing of this runs.
+void StartScreenDump(frmTelnet& window, const QString& path) {
+  auto* timer = new QTimer(&window);
+  auto last = std::make_shared<QString>();
+  QObject::connect(timer, &QTimer::timeout, &window, [&window, path, last] {
+    const QString text = ScreenText(window);
+    if (text == *last) return;
+    QSaveFile file(path);  // replaced whole, never seen half written
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(text.toUtf8());
+    if (file.commit()) *last = text;
+  });
+  timer->start(100);
 }
 }  // namespace
 
@@ -26,6 +63,9 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brindle"));
   frmTelnet window;
+  if (const char* dump = std::getenv("BRINDLE_SCREEN_DUMP"); dump && *dump) {
+    StartScreenDump(window, QString::fromLocal8Bit(dump));
+  }
   window.show();
   return app.exec();
 }

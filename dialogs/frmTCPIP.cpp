@@ -1,0 +1,175 @@
+#include "frmTCPIP.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <optional>
+
+#include "TcpClient.h"
+#include "Twips.h"
+
+namespace {
+// The whole client area, as the controls' margins of 120 twips show.
+constexpr int kWidthTwips = 3615;
+constexpr int kHeightTwips = 1470;
+
+void Place(QWidget* w, int left, int top, int width, int height) {
+  w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                 TwipsToPixels(height));
+}
+
+// A TCP port: plain decimal digits, 1 to 65535. Blanks, signs and other digits are
+// not a port.
+std::optional<std::int32_t> ReadPort(const QString& text) {
+  if (text.isEmpty() || text.size() > 5) return std::nullopt;
+  std::int32_t port = 0;
+  for (const QChar ch : text) {
+    if (ch < u'0' || ch > u'9') return std::nullopt;
+    port = port * 10 + (ch.unicode() - u'0');
+  }
+  if (port < 1 || port > 65535) return std::nullopt;
+  return port;
+}
+}  // namespace
+
+frmTCPIP::frmTCPIP(ConnectionOwner& owner, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), owner_(owner) {
+  // A transient dialog of the main window: fixed border, title only, no taskbar entry.
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(tr("Remote host"));
+  setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
+  // A small face, as dialogs of this size were made for: the captions then fit the
+  // fixed label sizes.
+  QFont small = font();
+  small.setFamily(QStringLiteral("DejaVu Sans"));
+  small.setPixelSize(11);
+  small.setStretch(QFont::Condensed);
+  setFont(small);
+
+  Label1[0] = new QLabel(tr("Host name or IP address"), this);
+  Place(Label1[0], 120, 120, 975, 375);
+  txtRemoteAddress = new QLineEdit(this);
+  Place(txtRemoteAddress, 1200, 120, 2295, 285);
+  Label1[1] = new QLabel(tr("Remote port"), this);
+  Place(Label1[1], 120, 600, 975, 255);
+  txtPort = new QLineEdit(QStringLiteral("23"), this);
+  Place(txtPort, 1200, 550, 2295, 285);
+  Check1 = new QCheckBox(tr("Trace"), this);
+  Place(Check1, 120, 960, 975, 255);
+  cmdConnect = new QPushButton(tr("&Connect"), this);
+  Place(cmdConnect, 1200, 960, 855, 375);
+  cmdCancel = new QPushButton(tr("Cance&l"), this);
+  Place(cmdCancel, 2640, 960, 855, 375);
+  cmdOKCancel[0] = new QPushButton(tr("OK"), this);
+  cmdOKCancel[1] = new QPushButton(tr("Cancel"), this);
+  for (QPushButton* b : cmdOKCancel) {
+    b->setAutoDefault(false);
+    b->hide();
+  }
+  for (QLabel* label : Label1) {
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  cmdConnect->setDefault(true);
+
+  setTabOrder(txtRemoteAddress, txtPort);
+  setTabOrder(txtPort, Check1);
+  setTabOrder(Check1, cmdConnect);
+  setTabOrder(cmdConnect, cmdCancel);
+  txtRemoteAddress->setFocus();
+  txtRemoteAddress->installEventFilter(this);
+  txtPort->installEventFilter(this);
+
+  connect(cmdConnect, &QPushButton::clicked, this, &frmTCPIP::cmdConnect_Click);
+  connect(cmdCancel, &QPushButton::clicked, this, &frmTCPIP::cmdCancel_Click);
+
+  Form_Load();
+  connect(Check1, &QCheckBox::toggled, this, &frmTCPIP::Check1_Click);
+
+}
+
+void frmTCPIP::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  // Centred on the screen, frame and all, the first time it is shown.
+  if (const QScreen* s = screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(s->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+void frmTCPIP::Form_Load() {
+  const ConnectionOwner::Variables main = owner_.PublicVariables();
+  // The request below is then a change from "0" to "1", which is what runs it.
+  main.statTCP.setText(QStringLiteral("0"));
+  txtPort->setText(QString::number(main.RemotePort));
+  Check1->setChecked(main.TraceTelnet);
+}
+
+bool frmTCPIP::eventFilter(QObject* watched, QEvent* event) {
+  // GotFocus: typing replaces the whole text, however the field was reached.
+  if (event->type() == QEvent::FocusIn) {
+    if (auto* field = qobject_cast<QLineEdit*>(watched)) field->selectAll();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void frmTCPIP::Check1_Click(bool ticked) {
+  const ConnectionOwner::Variables main = owner_.PublicVariables();
+  main.TraceTelnet = ticked;
+  main.Tracevt100 = ticked;
+}
+
+void frmTCPIP::cmdConnect_Click() {
+  const QString host = txtRemoteAddress->text();
+  if (host.isEmpty()) {
+    Warn(tr("Please enter a host name"));
+    return;
+  }
+  if (txtPort->text().isEmpty()) {
+    Warn(tr("Please enter a port number"));
+    return;
+  }
+  const std::optional<std::int32_t> port = ReadPort(txtPort->text());
+  if (!port) {
+    Warn(tr("Please enter a port number from 1 to 65535"));
+    return;
+  }
+
+  const ConnectionOwner::Variables main = owner_.PublicVariables();
+  main.statTCP.setText(QStringLiteral("0"));
+  // A connection that stands ends as Disconnect ends it: otherwise the status bar
+  // would go on saying "Connected" and the main window would ignore the request.
+  if (owner_.IsConnecting() || owner_.IsConnected()) owner_.mClose_Click();
+  TcpClient& client = owner_.WinsockClient();
+  client.Close();
+  client.SetLocalPort(0);
+  main.RemoteIPAd = host.toStdString();
+  main.RemotePort = *port;
+  client.SetRemotePort(*port);
+  client.SetRemoteHost(main.RemoteIPAd);
+  main.statTCP.setText(QStringLiteral("1"));  // runs DoConnect before it returns
+  close();
+}
+
+void frmTCPIP::cmdCancel_Click() { close(); }
+
+void frmTCPIP::keyPressEvent(QKeyEvent* event) {
+  // Escape is not Cancel here: the dialog closes only by its buttons.
+  if (event->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void frmTCPIP::Warn(const QString& text) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Brindle"), text, QMessageBox::Ok, this);
+  box.exec();
+}

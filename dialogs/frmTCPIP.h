@@ -1,0 +1,45 @@
+#pragma once
+// The "Remote host" dialog: the user names host and port, switches tracing, and
+// starts a connection. Not modal; created when shown, destroyed when closed.
+#include <QDialog>
+#include <array>
+
+#include "ConnectionOwner.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmTCPIP final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `owner` is the main window; it outlives the dialog, which is its child.
+  frmTCPIP(ConnectionOwner& owner, QWidget* parent);
+
+  std::array<QLabel*, 2> Label1{};
+  QLineEdit* txtRemoteAddress = nullptr;
+  QLineEdit* txtPort = nullptr;
+  QCheckBox* Check1 = nullptr;
+  QPushButton* cmdConnect = nullptr;
+  QPushButton* cmdCancel = nullptr;
+  // Never shown and without a part in the dialog's behaviour.
+  std::array<QPushButton*, 2> cmdOKCancel{};
+
+  void cmdConnect_Click();
+  void cmdCancel_Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Form_Load();
+  void Check1_Click(bool ticked);
+  void Warn(const QString& text);
+
+  ConnectionOwner& owner_;
+  bool centred_ = false;
+};

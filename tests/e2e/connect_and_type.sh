@@ -23,8 +23,18 @@ shows() { grep -q -- "$1" "$screen"; }
 shots=${BRINDLE_SCREENSHOT:-}
 shot() { if [ -n "$shots" ]; then import -window root "$1"; fi; }
 
-xdotool key ctrl+r
-wait_until 10 xdotool search --name '^Remote host$' || fail "Ctrl+R opened no Remote host dialog"
+dialog_open() { xdotool search --name '^Remote host$'; }
+focus_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# Qt may not have taken the keyboard focus in yet when the first key arrives; a
+# second Ctrl+R brings the same dialog forward, so pressing it again is harmless.
+for attempt in 1 2 3; do
+  xdotool key ctrl+r
+  wait_until 3 dialog_open && break
+done
+dialog_open >/dev/null || fail "Ctrl+R opened no Remote host dialog"
+dialog=$(dialog_open | head -n 1)
+wait_until 10 focus_on "$dialog" || fail "the dialog did not take the keyboard"
 xdotool type --delay 20 127.0.0.1
 xdotool key Tab
 xdotool type --delay 20 "$PEER_PORT"
@@ -33,6 +43,8 @@ xdotool key Return
 
 wait_until 10 shows '^\[Mode\] Connected$' || { cat "$screen"; fail "not connected"; }
 wait_until 10 bash -c "! xdotool search --name '^Remote host\$'" || fail "the dialog stayed open"
+# Without a window manager nobody gives the keyboard back to the main window.
+xdotool windowfocus --sync "$win"
 # The shell's prompt: the first text on the screen.
 wait_until 10 bash -c "head -n 25 '$screen' | grep -q '[^ ]'" || { cat "$screen"; fail "no prompt"; }
 

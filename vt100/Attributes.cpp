@@ -19,14 +19,18 @@ constexpr std::array<Color, 8> kPalette = {{
 }};
 }  // namespace
 
+void Terminal::ApplyPlainAttributes() {
+  surface_.SetBold(false);
+  surface_.SetItalic(false);
+  surface_.SetUnderline(false);
+  surface_.SetTextColor(DefaultTextColor);
+  surface_.SetBkColor(DefaultBackColor);
+}
+
 void Terminal::ApplyAttribute(std::uint8_t a) {
   switch (a) {
     case 0:
-      surface_.SetBold(false);
-      surface_.SetItalic(false);
-      surface_.SetUnderline(false);
-      surface_.SetTextColor(DefaultTextColor);
-      surface_.SetBkColor(DefaultBackColor);
+      ApplyPlainAttributes();
       break;
     case 1:
       surface_.SetBold(true);
@@ -71,9 +75,20 @@ void Terminal::RepaintScreen() {
   const bool receiving = host_.IsReceiving();
   if (!receiving) HideCursor();
 
+  // Cells marked "0" (blank, or printed before any attribute) are redrawn in the
+  // plain attributes, so a plain row looks the same whatever row came before it.
+  // `plain` says that the plain attributes are in force, so that a run of plain
+  // rows sets them only once.
+  bool plain = false;
+  const auto enterPlain = [&] {
+    if (!plain) ApplyPlainAttributes();
+    plain = true;
+    CurrentAttr = PlainAttr;
+  };
+
   for (int r = 0; r < Rows; ++r) {
     if (ScreenAttr[r] == PlainAttrRow) {
-      // Plain cells are drawn in whatever attributes are in force.
+      enterPlain();
       DrawText(0, r, ScreenText[r].data(), Columns);
       continue;
     }
@@ -86,14 +101,25 @@ void Terminal::RepaintScreen() {
       if (remaining == 0) break;
       start += n;
       const std::uint8_t c = ScreenAttr[r][start];
-      if (c != PlainAttr) ApplyAttribute(c);
+      if (c == PlainAttr) {
+        enterPlain();
+        continue;
+      }
+      ApplyAttribute(c);
+      plain = false;
       // A cell always names the attribute its run is drawn under, so the next run
       // is at least one cell long even for a character ApplyAttribute ignores.
       CurrentAttr = c;
     }
   }
 
-  ApplyAttribute(keptAttr);
+  // Text printed next must look as it did before: the kept attribute is applied
+  // again, and "0", which ApplyAttribute ignores, means the plain attributes.
+  if (keptAttr == PlainAttr) {
+    if (!plain) ApplyPlainAttributes();
+  } else {
+    ApplyAttribute(keptAttr);
+  }
   CurrentAttr = keptAttr;
   if (!receiving && keptShown) ShowCursor();
 }

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "Cp1252.h"
@@ -8,7 +12,61 @@ namespace vt100 {
 
 namespace {
 bool IsIntroducer(std::uint8_t b) { return b == '[' || b == '(' || b == ')' || b == '#'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A host may send any number: cursor arithmetic is done wide and saturated into the
+// 16-bit cursor before ClampCol/ClampRow bring it onto the screen.
+std::int16_t Saturate16(std::int64_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int16_t>::min(),
+                                                            std::numeric_limits<std::int16_t>::max()));
+}
+
+// Counts of cursor moves: 0 (and a missing parameter) mean 1.
+std::int32_t CountOf(const std::string& param) {
+  const std::int32_t n = RoundHalfEven(ReadNumber(param));
+  return n == 0 ? 1 : n;
+}
+
+// Trace lines show control characters by number, so the line stays one line.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 32 && c < 127) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += "<" + std::to_string(c) + ">";
+    }
+  }
+  return out;
+}
 }  // namespace
+
+double ReadNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const std::size_t start = i;
+  bool wholeNonZero = false;
+  while (i < text.size() && IsDigit(text[i])) wholeNonZero |= text[i++] != '0';
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+  }
+  double value = 0;
+  const auto [end, ec] =
+      std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::fixed);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    value = wholeNonZero ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (ec != std::errc{}) {
+    value = 0;  // no digits: not a number
+  }
+  return negative ? -value : value;
+}
 
 void Terminal::ProcessEscapeByte(std::uint8_t b) {
   if (EscBuffer.empty() && !IsIntroducer(b)) {
@@ -45,6 +103,46 @@ std::string Terminal::NextParam(std::string& params) {
 
 void Terminal::ExecuteSingle(std::uint8_t ch) {
   switch (ch) {
+    case 8:
+      CursorCol = Saturate16(CursorCol - 1);
+      ClampCol();
+      break;
+    case '7':
+      SavedCol = CursorCol;
+      SavedRow = CursorRow;
+      break;
+    case '8':
+      CursorCol = SavedCol;
+      CursorRow = SavedRow;
+      break;
+    case 'c':
+    case 'I':
+    case 'Z':  // identification is never answered
+      break;
+    case 'D':  // index: stops on the bottom row, never scrolls
+      CursorRow = Saturate16(CursorRow + 1);
+      ClampRow();
+      break;
+    case 'E':
+      CursorCol = 0;
+      CursorRow = Saturate16(CursorRow + 1);
+      ClampRow();
+      ClampCol();
+      break;
+    case 'H':
+      // Stops go into the next free slot; once all 21 are used, further ones are
+      // dropped rather than written past the table.
+      if (TabCount < 0 || TabCount >= TabSlots) {
+        TraceEscape("tab stop table full, ignored", ch);
+        break;
+      }
+      TabStops[static_cast<std::size_t>(TabCount)] = CursorCol;
+      ++TabCount;
+      break;
+    case 'M':  // reverse index: stops on the top row, never scrolls
+      CursorRow = Saturate16(CursorRow - 1);
+      ClampRow();
+      break;
     default:
       TraceEscape("unrecognised byte after ESC", ch);
       break;
@@ -52,7 +150,97 @@ void Terminal::ExecuteSingle(std::uint8_t ch) {
 }
 
 void Terminal::ExecuteFinal(std::uint8_t final) {
+  // The introducer, whichever it was, is dropped; the final stays on the last
+  // parameter, where the number rule stops at it.
+  std::string params = EscBuffer.substr(1);
   switch (final) {
+    case 'A':
+      CursorRow = Saturate16(std::int64_t{CursorRow} - CountOf(NextParam(params)));
+      ClampRow();
+      break;
+    case 'B':
+      CursorRow = Saturate16(std::int64_t{CursorRow} + CountOf(NextParam(params)));
+      ClampRow();
+      break;
+    case 'C':
+      CursorCol = Saturate16(std::int64_t{CursorCol} + CountOf(NextParam(params)));
+      ClampCol();
+      break;
+    case 'D':
+      CursorCol = Saturate16(std::int64_t{CursorCol} - CountOf(NextParam(params)));
+      ClampCol();
+      break;
+    case 'H':
+    case 'f': {
+      // Parameters count from 1; a missing one reads 0 and clamps to the edge.
+      const double row = ReadNumber(NextParam(params));
+      const double col = ReadNumber(params);
+      CursorRow = Saturate16(RoundHalfEven(row - 1));
+      ClampRow();
+      CursorCol = Saturate16(RoundHalfEven(col - 1));
+      ClampCol();
+      break;
+    }
+    case 'J': {
+      // Compared as read, so 0.5 or 1.5 select nothing.
+      const double v = ReadNumber(params);
+      if (v == 0) {
+        if (CursorCol == 0 && CursorRow == 0) {
+          ClearScreen();
+        } else {
+          EraseToScreenEnd();
+        }
+      } else if (v == 1) {
+        EraseToScreenStart();
+      } else if (v == 2) {
+        ClearScreen();
+      }
+      break;
+    }
+    case 'K': {
+      const double v = ReadNumber(params);
+      if (v == 0) {
+        EraseToLineEnd();
+      } else if (v == 1) {
+        EraseToLineStart();
+      } else if (v == 2) {
+        EraseLine();
+      }
+      break;
+    }
+    case 'g':
+      // Clears slots 0 to 19 only; slot 20, the fallback of tab, keeps its value and
+      // TabCount goes on counting, so new stops land after the cleared ones.
+      std::fill(TabStops.begin(), TabStops.begin() + 20, std::int16_t{0});
+      break;
+    case 'h':
+    case 'u':
+      // Restored as saved: a saved position is always on the screen.
+      CursorCol = SavedCol;
+      CursorRow = SavedRow;
+      break;
+    case 'i':
+      break;
+    case 'l':
+    case 's':
+      SavedCol = CursorCol;
+      SavedRow = CursorRow;
+      break;
+    case 'm':
+      // Every parameter is applied in turn, an empty one as 0; no parameter at all
+      // still applies 0. Values no character can carry are skipped.
+      do {
+        const std::int32_t code = RoundHalfEven(ReadNumber(NextParam(params)));
+        if (code >= 0 && code <= 255) ApplyAttribute(static_cast<std::uint8_t>(code));
+      } while (!params.empty());
+      break;
+    case 'r': {
+      // Only the top of the scroll region is honoured; the clip area follows it.
+      const double top = ReadNumber(NextParam(params));
+      ScrollRect.Top = RoundHalfEven((top - 1) * static_cast<double>(CharHeight));
+      ClipRect = ScrollRect;
+      break;
+    }
     default:
       TraceEscape("unrecognised final", final);
       break;
@@ -62,8 +250,8 @@ void Terminal::ExecuteFinal(std::uint8_t final) {
 void Terminal::TraceEscape(const char* what, std::uint8_t b) const {
   if constexpr (trace::Enabled) {
     if (host_.IsTracingVt100()) {
-      trace::WriteLine(std::string("vt100: ") + what + " " + std::to_string(b) + " after ESC " +
-                       EscBuffer);
+      trace::WriteLine(std::string("vt100: ") + what + " " + std::to_string(b) +
+                       " (collected: \"" + Printable(EscBuffer) + "\")");
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Color.h"
 #include "Surface.h"
@@ -39,8 +40,12 @@ class TerminalHost {
   virtual void EnableCursorTimer() {}
 };
 
-// Nearest whole number, halves to the even neighbour.
+// Nearest whole number, halves to the even neighbour, saturated to the 32-bit range.
 std::int32_t RoundHalfEven(double value);
+// The number a parameter text starts with: leading blanks, an optional sign, digits
+// and an optional fraction. Anything else, or nothing, reads 0. Never fails; a
+// number too large for a double reads as infinity, which RoundHalfEven saturates.
+double ReadNumber(std::string_view text);
 
 class Terminal {
  public:
@@ -117,6 +122,8 @@ class Terminal {
   void BlankCells(int row, int fromCol, int toCol);
   void BlankRows(int fromRow, int toRow);
   void InvertCursorBlock();
+  // What attribute 0 does to the surface, without naming it in CurrentAttr.
+  void ApplyPlainAttributes();
   void ExecuteSingle(std::uint8_t ch);
   void ExecuteFinal(std::uint8_t final);
   void TraceEscape(const char* what, std::uint8_t b) const;

@@ -51,6 +51,10 @@ struct TerminalRig {
     Feed(bytes);
   }
 
+  // "row,column" of the cursor.
+  std::string CursorAt() const {
+    return std::to_string(term.CursorRow) + "," + std::to_string(term.CursorCol);
+  }
   std::string ModelRow(int row) const {
     return std::string(term.ScreenText[row].begin(), term.ScreenText[row].end());
   }
@@ -95,6 +99,9 @@ struct Outcome {
   std::string model;    // all rows of the screen model, one after the other
   std::string surface;  // all rows of the cell grid
   std::uint8_t state;
+  std::string attrs;    // all rows of the model's attribute characters
+  std::string cursor;
+  std::vector<Cell> cells;  // the grid with colours, font flags and inversion
   bool operator==(const Outcome&) const = default;
 };
 
@@ -113,10 +120,12 @@ Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts,
     from = cut;
   }
   rig.Feed(ByteString(input.begin() + static_cast<std::ptrdiff_t>(from), input.end()));
-  Outcome out{rig.sender.sends, {}, {}, rig.engine.TelnetState};
+  Outcome out{rig.sender.sends, {}, {}, rig.engine.TelnetState, {}, rig.CursorAt(), {}};
   for (int r = 0; r < vt100::Rows; ++r) {
     out.model += rig.ModelRow(r);
     out.surface += rig.surface.RowText(r);
+    out.attrs += rig.AttrRow(r);
+    out.cells.insert(out.cells.end(), rig.surface.Row(r).begin(), rig.surface.Row(r).end());
   }
   return out;
 }

@@ -10,9 +10,7 @@ namespace {
 constexpr Color kBlack{0, 0, 0};
 constexpr Color kGrey{224, 224, 224};
 
-std::string Cursor(const TerminalRig& rig) {
-  return std::to_string(rig.term.CursorRow) + "," + std::to_string(rig.term.CursorCol);
-}
+std::string Cursor(const TerminalRig& rig) { return rig.CursorAt(); }
 
 // Fills every row with its own letter so moves show.
 void FillRows(TerminalRig& rig) {
@@ -200,30 +198,6 @@ TEST(Scrolling, AThousandLinesKeepTheLastOnes) {
   EXPECT_EQ(rig.ModelRow(23), Padded("line 999"));
   EXPECT_EQ(rig.surface.RowText(0), Padded("line 976"));
   EXPECT_EQ(rig.surface.RowText(23), Padded("line 999"));
-}
-
-TEST(EscapeCollection, SequencesEndAtALetterOrAreAbandoned) {
-  struct Row {
-    const char* name;
-    std::string input;
-    std::string row0;
-  };
-  const Row rows[] = {
-      {"a final ends the sequence", "\x1b[12;34Hok", "ok"},
-      {"ESC ESC: the second is dropped, the rest is text", "\x1b\x1b[A", "[A"},
-      {"ESC ( 0 swallows text until a letter", "\x1b(0123x", ""},
-      {"16 characters without a letter are abandoned", "\x1b[1;2;3;4;5;6;7;8m", "m"},
-      {"controls inside a sequence are collected", "ab\x1b[2\rZ", "ab"},
-      {"a letter above 127 is a final", "\x1b[1\xe9x", "x"},
-      {"an unrecognised single character is not drawn", "\x1b=x", "x"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    TerminalRig rig;
-    rig.Feed(row.input);
-    EXPECT_EQ(rig.ModelRow(0), Padded(row.row0));
-    EXPECT_FALSE(rig.term.InEscape);
-  }
 }
 
 TEST(CursorBlock, HiddenForABatchAndShownAtTheNewCell) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -383,6 +384,29 @@ TEST(EscapeSequences, TraceLinesForWhatIsNotUnderstood) {
     EXPECT_TRUE(lines.empty());
   }
   trace::SetSink({});
+}
+
+// Host output made of the pieces of sequences, in any order: the cursor stays on the
+// screen and nothing undefined happens (the tests run under the sanitizers).
+TEST(EscapeSequences, ArbitraryBytesKeepTheCursorOnTheScreen) {
+  const std::string pieces[] = {ESC, "[", "(", "#", ";", "-", ".", "?", "0", "1", "2", "9",
+                                "99999", "A", "B", "C", "D", "H", "J", "K", "m", "r", "g",
+                                "7", "8", "E", "M", "s", "u", "\r", "\n", "\t", "\b", "x",
+                                "\xe9", "\xff", "\xd7"};
+  std::mt19937 random(4);
+  TerminalRig rig;
+  for (int batch = 0; batch < 2000; ++batch) {
+    std::string input;
+    for (int i = 0; i < 40; ++i) input += pieces[random() % std::size(pieces)];
+    rig.Feed(input);
+    ASSERT_GE(rig.term.CursorRow, 0);
+    ASSERT_LE(rig.term.CursorRow, 24);
+    ASSERT_GE(rig.term.CursorCol, 0);
+    ASSERT_LE(rig.term.CursorCol, 79);
+    ASSERT_LE(rig.term.TabCount, 21);
+    ASSERT_LE(rig.term.EscBuffer.size(), 16u);
+  }
+  EXPECT_TRUE(rig.sender.sends.empty());
 }
 
 // --- the number rule ------------------------------------------------------------------

@@ -40,7 +40,7 @@ fi
 
 build_pkgs=(cmake g++ make qt6-base-dev libxkbcommon-dev fonts-dejavu-core fonts-dejavu-extra)
 # libkrb5-3: what the unpacked inetutils telnetd links against.
-test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3)
+test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3 ncurses-bin)
 
 want=("${build_pkgs[@]}")
 if [ "${1:-build}" = test ]; then want+=("${test_pkgs[@]}"); fi

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "Twips.h"
+
 #include "AboutSettings.h"
 #include "MemoryStatus.h"
 
@@ -18,7 +20,7 @@ const QColor kBackground(192, 192, 192);
 const QColor kDarkBlue(0, 0, 64);
 const QColor kLinkBlue(0, 0, 128);
 
-int Px(int twips) { return (twips + 7) / 15; }
+int Px(int twips) { return TwipsToPixels(twips); }
 QRect Twips(int left, int top, int width, int height) {
   return {Px(left), Px(top), Px(width), Px(height)};
 }

@@ -25,11 +25,17 @@ about_open() { xwininfo -root -tree | grep -q ' 281x353+'; }
 visible_windows() { xdotool search --onlyvisible --class brindle 2>/dev/null | wc -l; }
 more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
 open_about() {
-  xdotool windowfocus --sync "$main"
-  local before
-  before=$(visible_windows)
-  xdotool key alt+h
-  wait_until 5 more_windows_than "$before" || fail "Alt+H opened no Help menu"
+  # Qt may not have made the window active yet when the first key arrives, and then
+  # Alt+H opens nothing: wait for the focus, and try again if the menu stays shut.
+  local attempt before
+  for attempt in 1 2 3; do
+    xdotool windowfocus --sync "$main"
+    wait_until 5 focus_on "$main" || continue
+    before=$(visible_windows)
+    xdotool key alt+h
+    wait_until 3 more_windows_than "$before" && break
+  done
+  more_windows_than "$before" || fail "Alt+H opened no Help menu"
   xdotool key a
   wait_until 10 about_open || fail "Help > About opened no About box"
 }

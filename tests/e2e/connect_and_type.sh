@@ -24,7 +24,6 @@ shots=${BRINDLE_SCREENSHOT:-}
 shot() { if [ -n "$shots" ]; then import -window root "$1"; fi; }
 
 dialog_open() { xdotool search --name '^Remote host$'; }
-focus_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 # Qt may not have taken the keyboard focus in yet when the first key arrives; a
 # second Ctrl+R brings the same dialog forward, so pressing it again is harmless.

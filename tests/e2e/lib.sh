@@ -44,6 +44,9 @@ start_xvfb() {
   fail "could not start Xvfb"
 }
 
+# Whether the X window with this id has the keyboard focus.
+focus_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
 # A free TCP port on 127.0.0.1.
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'

@@ -84,3 +84,26 @@ ByteString GetKeyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QS
   }
   return typed;
 }
+
+ByteString GetPasteBytes(const QString& text) {
+  ByteString bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()));
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i].unicode();
+    if (u == u'\r' || u == u'\n') {
+      if (u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      bytes.push_back('\r');
+      bytes.push_back('\n');
+      continue;
+    }
+    if (u == u'\t') {
+      bytes.push_back('\t');
+      continue;
+    }
+    // An escape or other control character hidden in copied text would act on the
+    // host as a command, not arrive as text.
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) continue;
+    if (const int b = cp1252::FromUnicode(u); b >= 0) bytes.push_back(static_cast<std::uint8_t>(b));
+  }
+  return bytes;
+}

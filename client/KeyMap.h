@@ -50,3 +50,8 @@ int GetKeyCode(int qtKey);
 // Lock, the layout and dead keys. Alt types nothing, as on the platform the program
 // was first written for; characters outside Windows-1252 are dropped.
 ByteString GetKeyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+
+// Pasted text as the host gets it: what typing it would send, in one string. Each line
+// break (CR LF, LF or CR) becomes CR LF as Enter sends it; Tab stays; other control
+// characters and characters outside Windows-1252 are dropped.
+ByteString GetPasteBytes(const QString& text);

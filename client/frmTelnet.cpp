@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -71,6 +72,13 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
 
   view_ = new TerminalView(surface_, font_, this);
   setCentralWidget(view_);
+  connect(view_, &TerminalView::SelectionFinished, this, &frmTelnet::mCopy_Click);
+  // The middle button pastes what was last selected anywhere, as X programs do.
+  connect(view_, &TerminalView::PasteRequested, this, [this] {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    PasteText(clipboard->text(clipboard->supportsSelection() ? QClipboard::Selection
+                                                             : QClipboard::Clipboard));
+  });
 
   statTCP = new QLineEdit(QStringLiteral("0"), this);
   statTCP->hide();
@@ -111,6 +119,16 @@ void frmTelnet::BuildMenus() {
   mExit = mConnection->addAction(tr("Exit"));
   connect(mExit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
 
+  // Shortcuts with Shift, so that Ctrl+C and Ctrl+V still reach the host.
+  QMenu* mEdit = menuBar()->addMenu(tr("&Edit"));
+  mCopy = mEdit->addAction(tr("&Copy"));
+  mCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  connect(mCopy, &QAction::triggered, this, &frmTelnet::mCopy_Click);
+  mPaste = mEdit->addAction(tr("&Paste"));
+  mPaste->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+                        QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+  connect(mPaste, &QAction::triggered, this, &frmTelnet::mPaste_Click);
+
   QMenu* mnuHelp = menuBar()->addMenu(tr("&Help"));
   cmdHelp = mnuHelp->addAction(tr("Hel&p"));
   cmdHelp->setShortcut(QKeySequence(Qt::Key_F1));
@@ -118,7 +136,9 @@ void frmTelnet::BuildMenus() {
   cmdAbout = mnuHelp->addAction(tr("&About"));
   connect(cmdAbout, &QAction::triggered, this, &frmTelnet::cmdAbout_Click);
 
-  for (QAction* a : {mSettings, mClose, cmdHelp}) a->setShortcutContext(Qt::WindowShortcut);
+  for (QAction* a : {mSettings, mClose, mCopy, mPaste, cmdHelp}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+  }
 }
 
 void frmTelnet::BuildStatusBar() {
@@ -256,6 +276,21 @@ ConnectionOwner::Variables frmTelnet::PublicVariables() {
   return {RemoteIPAd, RemotePort, TraceTelnet, Tracevt100, *statTCP};
 }
 
+void frmTelnet::mCopy_Click() {
+  if (!view_->HasSelection()) return;
+  const QString text = view_->SelectedText();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(text, QClipboard::Clipboard);
+  if (clipboard->supportsSelection()) clipboard->setText(text, QClipboard::Selection);
+}
+
+void frmTelnet::mPaste_Click() { PasteText(QGuiApplication::clipboard()->text()); }
+
+void frmTelnet::PasteText(const QString& text) {
+  if (!Connected) return;
+  SendKeystroke(GetPasteBytes(text));
+}
+
 void frmTelnet::WinsockClient_Close() { mClose_Click(); }
 
 // Disconnect runs the steps of the host closing the connection.
@@ -353,6 +388,17 @@ void frmTelnet::KeyUp(int keyCode) {
 }
 
 void frmTelnet::keyPressEvent(QKeyEvent* event) {
+  // An Edit shortcut that reaches the window as a key (its menu command did not take
+  // it) runs that command and is not typed: Ctrl+Shift+C would otherwise send Ctrl+C.
+  const QKeySequence pressed(
+      QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
+  for (QAction* action : {mCopy, mPaste}) {
+    if (action->shortcuts().contains(pressed)) {
+      action->trigger();
+      event->accept();
+      return;
+    }
+  }
   const int keyCode = GetKeyCode(event->key());
   // The window system reports Ctrl with every key. A Ctrl released while the dialog
   // had the keyboard (Ctrl+R opens it) would otherwise turn the next letters typed

@@ -64,6 +64,8 @@ class frmTelnet final : public QMainWindow,
   QAction* mOpen = nullptr;
   QAction* mClose = nullptr;
   QAction* mExit = nullptr;
+  QAction* mCopy = nullptr;
+  QAction* mPaste = nullptr;
   QAction* cmdHelp = nullptr;
   QAction* cmdAbout = nullptr;
 
@@ -72,6 +74,12 @@ class frmTelnet final : public QMainWindow,
   void cmdAbout_Click();
   void mSettings_Click();
   void mClose_Click() override;
+  // Edit: the selected cells to the clipboard and the primary selection; the clipboard
+  // to the host.
+  void mCopy_Click();
+  void mPaste_Click();
+  // Sends text to the host as if it were typed, in one message, while connected.
+  void PasteText(const QString& text);
 
   // ConnectionOwner
   Variables PublicVariables() override;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QSaveFile>
 #include <QTimer>
 #include <cstdio>
@@ -6,7 +7,9 @@
 #include <memory>
 
 #include "CellSurface.h"
+#include "CommandLine.h"
 #include "Cp1252.h"
+#include "frmTCPIP.h"
 #include "frmTelnet.h"
 
 namespace {
@@ -51,21 +54,54 @@ void StartScreenDump(frmTelnet& window, const QString& path) {
   });
   timer->start(100);
 }
+
+QStringList Arguments(int argc, char* argv[]) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  return arguments;
+}
+
+void Print(std::FILE* stream, const QString& text) {
+  std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+int UsageError(const CommandLine& line) {
+  Print(stderr, QStringLiteral("brindle: ") + line.error + u'\n' + UsageText());
+  return 2;
+}
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Read before Qt starts, so that --help, --version and a wrong argument need no display.
+  const CommandLine early = ParseCommandLine(Arguments(argc, argv));
+  if (early.action == CommandLine::Action::ShowHelp) {
+    Print(stdout, HelpText());
+    return 0;
+  }
+  if (early.action == CommandLine::Action::ShowVersion) {
+    Print(stdout, VersionText());
+    return 0;
+  }
   if (!HasDisplay()) {
+    if (early.action == CommandLine::Action::Usage) return UsageError(early);
     std::fprintf(stderr,
                  "brindle: no graphical display. Brindle is a desktop program: start it in an X11 "
                  "or Wayland session, or under Xvfb (xvfb-run ./brindle).\n");
     return 1;
   }
   QApplication app(argc, argv);
+  // Qt has now taken its own options (-display, -style, ...) out of argv; the rest is ours.
+  const CommandLine line = ParseCommandLine(Arguments(argc, argv));
+  if (line.action == CommandLine::Action::Usage) return UsageError(line);
   QApplication::setApplicationName(QStringLiteral("Brindle"));
+  QApplication::setDesktopFileName(QStringLiteral("brindle"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/brindle/brindle.png")));
   frmTelnet window;
   if (const char* dump = std::getenv("BRINDLE_SCREEN_DUMP"); dump && *dump) {
     StartScreenDump(window, QString::fromLocal8Bit(dump));
   }
   window.show();
+  // As if the Remote host dialog had been filled in and Connect pressed.
+  if (line.action == CommandLine::Action::Connect) ConnectToHost(window, line.host, line.port);
   return app.exec();
 }

@@ -130,8 +130,9 @@ AboutBox::AboutBox(QWidget* mainWindow, const QString& meminfoPath)
   QLabel* HeadNormal =
       AddLabel(this, "HeadNormal", QStringLiteral("Brindle"), Twips(240, 480, 3735, 375), centred);
   HeadNormal->setFont(HeadingFont());
-  QLabel* VNormal = AddLabel(this, "VNormal", QStringLiteral("Version 1.00"),
-                             Twips(600, 765, 3015, 255), centred);
+  QLabel* VNormal =
+      AddLabel(this, "VNormal", QStringLiteral("Version ") + QLatin1String(about::Version),
+               Twips(600, 765, 3015, 255), centred);
   QLabel* NameNormal = AddLabel(this, "NameNormal", QString::fromUtf8(about::CreditLine),
                                 Twips(600, 1080, 3015, 255), centred);
   AddLink(this, "EMNormal", about::AuthorAddress, about::AuthorLink, Twips(1440, 1320, 1335, 255));

@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <optional>
 
 #include "TcpClient.h"
 #include "Twips.h"
@@ -21,9 +20,9 @@ void Place(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
                  TwipsToPixels(height));
 }
+}  // namespace
 
-// A TCP port: plain decimal digits, 1 to 65535. Blanks, signs and other digits are
-// not a port.
+// Plain decimal digits only: blanks, signs and other digits are not a port.
 std::optional<std::int32_t> ReadPort(const QString& text) {
   if (text.isEmpty() || text.size() > 5) return std::nullopt;
   std::int32_t port = 0;
@@ -34,7 +33,22 @@ std::optional<std::int32_t> ReadPort(const QString& text) {
   if (port < 1 || port > 65535) return std::nullopt;
   return port;
 }
-}  // namespace
+
+void ConnectToHost(ConnectionOwner& owner, const std::string& host, std::int32_t port) {
+  const ConnectionOwner::Variables main = owner.PublicVariables();
+  main.statTCP.setText(QStringLiteral("0"));
+  // A connection that stands ends as Disconnect ends it: otherwise the status bar
+  // would go on saying "Connected" and the main window would ignore the request.
+  if (owner.IsConnecting() || owner.IsConnected()) owner.mClose_Click();
+  TcpClient& client = owner.WinsockClient();
+  client.Close();
+  client.SetLocalPort(0);
+  main.RemoteIPAd = host;
+  main.RemotePort = port;
+  client.SetRemotePort(port);
+  client.SetRemoteHost(main.RemoteIPAd);
+  main.statTCP.setText(QStringLiteral("1"));  // runs DoConnect before it returns
+}
 
 frmTCPIP::frmTCPIP(ConnectionOwner& owner, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), owner_(owner) {
@@ -142,19 +156,7 @@ void frmTCPIP::cmdConnect_Click() {
     return;
   }
 
-  const ConnectionOwner::Variables main = owner_.PublicVariables();
-  main.statTCP.setText(QStringLiteral("0"));
-  // A connection that stands ends as Disconnect ends it: otherwise the status bar
-  // would go on saying "Connected" and the main window would ignore the request.
-  if (owner_.IsConnecting() || owner_.IsConnected()) owner_.mClose_Click();
-  TcpClient& client = owner_.WinsockClient();
-  client.Close();
-  client.SetLocalPort(0);
-  main.RemoteIPAd = host.toStdString();
-  main.RemotePort = *port;
-  client.SetRemotePort(*port);
-  client.SetRemoteHost(main.RemoteIPAd);
-  main.statTCP.setText(QStringLiteral("1"));  // runs DoConnect before it returns
+  ConnectToHost(owner_, host.toStdString(), *port);
   close();
 }
 

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "CellSurface.h"
 #include "Cp1252.h"
@@ -61,6 +63,7 @@ void TerminalView::paintEvent(QPaintEvent* event) {
   const int first = std::max(0, area.top() / h);
   const int last = std::min(CellSurface::Rows - 1, area.bottom() / h);
   for (int r = first; r <= last; ++r) PaintRow(painter, r);
+  if (selected_) PaintSelection(painter, first, last);
 }
 
 void TerminalView::PaintRow(QPainter& painter, int row) {
@@ -88,4 +91,88 @@ void TerminalView::PaintRow(QPainter& painter, int row) {
     painter.drawText(QPoint(rect.left(), rect.top() + ascent_), text);
     start = end;
   }
+}
+
+std::pair<int, int> TerminalView::SelectionSpan() const {
+  const int a = anchor_.y() * CellSurface::Columns + anchor_.x();
+  const int b = extent_.y() * CellSurface::Columns + extent_.x();
+  return {std::min(a, b), std::max(a, b)};
+}
+
+void TerminalView::PaintSelection(QPainter& painter, int firstRow, int lastRow) {
+  // Translucent, so that text, colours and the cursor block still show through.
+  QColor highlight = palette().color(QPalette::Highlight);
+  highlight.setAlpha(110);
+  const int w = surface_.CellWidth();
+  const int h = surface_.CellHeight();
+  const auto [first, last] = SelectionSpan();
+  for (int r = std::max(firstRow, first / CellSurface::Columns);
+       r <= std::min(lastRow, last / CellSurface::Columns); ++r) {
+    const int from = std::max(first - r * CellSurface::Columns, 0);
+    const int to = std::min(last - r * CellSurface::Columns, CellSurface::Columns - 1);
+    painter.fillRect(from * w, r * h, (to - from + 1) * w, h, highlight);
+  }
+}
+
+QString TerminalView::SelectedText() const {
+  if (!selected_) return {};
+  const auto [first, last] = SelectionSpan();
+  QString text;
+  for (int r = first / CellSurface::Columns; r <= last / CellSurface::Columns; ++r) {
+    const int from = std::max(first - r * CellSurface::Columns, 0);
+    const int to = std::min(last - r * CellSurface::Columns, CellSurface::Columns - 1);
+    QString line;
+    for (int c = from; c <= to; ++c) line.append(QChar(cp1252::ToUnicode(surface_.At(c, r).Glyph)));
+    while (line.endsWith(u' ')) line.chop(1);
+    if (r > first / CellSurface::Columns) text.append(u'\n');
+    text.append(line);
+  }
+  return text;
+}
+
+void TerminalView::ClearSelection() {
+  if (!selected_) return;
+  selected_ = false;
+  update();
+}
+
+QPoint TerminalView::CellAt(QPointF position) const {
+  const int w = surface_.CellWidth();
+  const int h = surface_.CellHeight();
+  // Clamped as pixels, before the conversion: a drag may end far outside the window.
+  const double x = std::clamp(position.x(), 0.0, CellSurface::Columns * w - 1.0);
+  const double y = std::clamp(position.y(), 0.0, CellSurface::Rows * h - 1.0);
+  return {static_cast<int>(x) / w, static_cast<int>(y) / h};
+}
+
+void TerminalView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {
+    emit PasteRequested();
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  ClearSelection();
+  dragging_ = true;
+  pressPosition_ = event->position();
+  anchor_ = CellAt(pressPosition_);
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) return;
+  // A click that trembles is still a click.
+  if (!selected_ && (event->position() - pressPosition_).manhattanLength() <
+                        QApplication::startDragDistance()) {
+    return;
+  }
+  const QPoint cell = CellAt(event->position());
+  if (selected_ && cell == extent_) return;
+  selected_ = true;
+  extent_ = cell;
+  update();
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !dragging_) return;
+  dragging_ = false;
+  if (selected_) emit SelectionFinished();
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <QFont>
+#include <QPoint>
+#include <QString>
 #include <QWidget>
 #include <array>
 
@@ -7,6 +9,10 @@ class CellSurface;
 
 // Presents the cells of a CellSurface. Drawing into the surface only marks rows; the
 // view asks Qt to repaint those rows once, and Qt paints at the display's pace.
+//
+// Dragging with the left button selects cells, in reading order from the cell where
+// the drag began to the cell under the pointer. The view only paints the selection
+// over the cells; the surface and the terminal never hold it. The next click clears it.
 class TerminalView final : public QWidget {
   Q_OBJECT
 
@@ -14,16 +20,42 @@ class TerminalView final : public QWidget {
   TerminalView(CellSurface& surface, const QFont& font, QWidget* parent = nullptr);
   QSize sizeHint() const override;
 
+  bool HasSelection() const { return selected_; }
+  // The selected cells as the user sees them: one line per row, trailing blanks
+  // trimmed, lines joined by newlines. Empty without a selection.
+  QString SelectedText() const;
+  void ClearSelection();
+
+ signals:
+  // A drag ended with cells selected.
+  void SelectionFinished();
+  // The middle button was pressed: paste.
+  void PasteRequested();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void ScheduleFlush();
   void Flush();
   void PaintRow(class QPainter& painter, int row);
+  void PaintSelection(QPainter& painter, int firstRow, int lastRow);
+  // The cell under a point, clamped onto the screen: a drag may leave the view.
+  QPoint CellAt(QPointF position) const;
+  // The selection as first and last cell index (row * columns + column), in order.
+  std::pair<int, int> SelectionSpan() const;
 
   CellSurface& surface_;
   std::array<QFont, 8> fonts_;  // by font flags
   int ascent_ = 0;
   bool flushPending_ = false;
+
+  bool dragging_ = false;  // the left button went down here and is still held
+  bool selected_ = false;
+  QPointF pressPosition_;
+  QPoint anchor_;  // cells, column in x and row in y
+  QPoint extent_;
 };

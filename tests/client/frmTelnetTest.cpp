@@ -82,13 +82,18 @@ TEST_F(Window, MenusHaveTheirCaptionsShortcutsAndHiddenItems) {
   for (QAction* a : window->menuBar()->actions()) {
     titles << a->text() + (a->isVisible() ? "" : " (hidden)");
   }
-  EXPECT_EQ(titles, QStringList({"File (hidden)", "&Connect", "&Help"}));
+  EXPECT_EQ(titles, QStringList({"File (hidden)", "&Connect", "&Edit", "&Help"}));
   EXPECT_EQ(window->mSettings->text(), "Remote &host");
   EXPECT_EQ(window->mSettings->shortcut(), QKeySequence("Ctrl+R"));
   EXPECT_FALSE(window->mOpen->isVisible());
   EXPECT_EQ(window->mClose->text(), "&Disconnect");
   EXPECT_EQ(window->mClose->shortcut(), QKeySequence("Ctrl+D"));
   EXPECT_EQ(window->mExit->text(), "Exit");
+  EXPECT_EQ(window->mCopy->text(), "&Copy");
+  EXPECT_EQ(window->mCopy->shortcuts(), QList<QKeySequence>({QKeySequence("Ctrl+Shift+C")}));
+  EXPECT_EQ(window->mPaste->text(), "&Paste");
+  EXPECT_EQ(window->mPaste->shortcuts(),
+            QList<QKeySequence>({QKeySequence("Ctrl+Shift+V"), QKeySequence("Shift+Ins")}));
   EXPECT_EQ(window->cmdHelp->text(), "Hel&p");
   EXPECT_EQ(window->cmdHelp->shortcut(), QKeySequence("F1"));
   EXPECT_EQ(window->cmdAbout->text(), "&About");

@@ -1,0 +1,232 @@
+// Selecting screen cells with the mouse, copying them, and pasting text to the host.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include "FakeTcpClient.h"
+#include "KeyMap.h"
+#include "TerminalView.h"
+#include "frmTCPIP.h"
+#include "frmTelnet.h"
+
+namespace {
+
+using Bytes = ByteString;
+
+Bytes ToBytes(const char* text) {
+  const std::string s(text);
+  return Bytes(s.begin(), s.end());
+}
+
+// Puts text where a middle click, Shift+Insert and Edit > Paste all look.
+void SetClipboard(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(text, QClipboard::Clipboard);
+  if (clipboard->supportsSelection()) clipboard->setText(text, QClipboard::Selection);
+}
+
+QString ClipboardText() { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
+
+struct CopyPaste : ::testing::Test {
+  CopyPaste() {
+    auto owned = std::make_unique<FakeTcpClient>();
+    fake = owned.get();
+    window = std::make_unique<frmTelnet>(std::move(owned));
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  void ConnectNow() {
+    ConnectToHost(*window, "host.test", 23);
+    fake->RaiseConnect();
+    fake->sends.clear();
+  }
+  QPoint Centre(int col, int row) const {
+    const CellSurface& s = window->Screen();
+    return {col * s.CellWidth() + s.CellWidth() / 2, row * s.CellHeight() + s.CellHeight() / 2};
+  }
+  void Drag(QPoint from, QPoint to) {
+    TerminalView* view = window->View();
+    QTest::mousePress(view, Qt::LeftButton, {}, Centre(from.x(), from.y()));
+    QTest::mouseMove(view, Centre(to.x(), to.y()));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, Centre(to.x(), to.y()));
+  }
+  // The pixels of one cell as the view shows it.
+  QImage CellImage(const QImage& view, int col, int row) const {
+    const CellSurface& s = window->Screen();
+    return view.copy(col * s.CellWidth(), row * s.CellHeight(), s.CellWidth(), s.CellHeight());
+  }
+  FakeTcpClient* fake = nullptr;
+  std::unique_ptr<frmTelnet> window;
+};
+
+TEST_F(CopyPaste, ADragAcrossRowsCopiesTheCellsAsTextAndOnlyPaintsOverThem) {
+  ConnectNow();
+  fake->RaiseData(ToBytes("first line   \r\nsecond \x80 \xe9t\xe9   \r\nthird row"));
+  window->CursorTimer()->stop();  // a blink would change the cells under the test
+  const std::array cellsBefore = [&] {
+    std::array<CellSurface::RowCells, CellSurface::Rows> rows;
+    for (int r = 0; r < CellSurface::Rows; ++r) rows[r] = window->Screen().Row(r);
+    return rows;
+  }();
+  const auto textBefore = window->Terminal().ScreenText;
+  const auto attrBefore = window->Terminal().ScreenAttr;
+  const QImage shownBefore = window->View()->grab().toImage();
+
+  // From "l" of "line" to "i" of "third", either way round.
+  const QString expected = QString::fromUtf8("line\nsecond \u20ac \u00e9t\u00e9\nthi");
+  for (const auto& [from, to] : {std::pair{QPoint(6, 0), QPoint(2, 2)}, {QPoint(2, 2), QPoint(6, 0)}}) {
+    SCOPED_TRACE(from.x());
+    SetClipboard("something else");
+    Drag(from, to);
+    ASSERT_TRUE(window->View()->HasSelection());
+    EXPECT_EQ(ClipboardText(), expected);
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+      EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), expected);
+    }
+    for (int r = 0; r < CellSurface::Rows; ++r) EXPECT_EQ(window->Screen().Row(r), cellsBefore[r]);
+    EXPECT_EQ(window->Terminal().ScreenText, textBefore);
+    EXPECT_EQ(window->Terminal().ScreenAttr, attrBefore);
+
+    // Highlighted are exactly the selected cells, in reading order.
+    const QImage shown = window->View()->grab().toImage();
+    for (int r = 0; r < CellSurface::Rows; ++r) {
+      for (int c = 0; c < CellSurface::Columns; ++c) {
+        const int index = r * CellSurface::Columns + c;
+        const bool selected = index >= 6 && index <= 2 * CellSurface::Columns + 2;
+        ASSERT_EQ(CellImage(shown, c, r) != CellImage(shownBefore, c, r), selected)
+            << "cell " << c << "," << r;
+      }
+    }
+  }
+
+  // Edit > Copy puts the selection back on the clipboard; the keys send nothing.
+  SetClipboard("something else");
+  QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(ClipboardText(), expected);
+  EXPECT_TRUE(fake->sends.empty());
+
+  // The next click clears the selection and leaves the clipboard alone.
+  QTest::mouseClick(window->View(), Qt::LeftButton, {}, Centre(40, 10));
+  EXPECT_FALSE(window->View()->HasSelection());
+  EXPECT_EQ(window->View()->grab().toImage(), shownBefore);
+  EXPECT_EQ(ClipboardText(), expected);
+  window->mCopy->trigger();  // nothing selected: nothing copied
+  EXPECT_EQ(ClipboardText(), expected);
+}
+
+TEST_F(CopyPaste, PastedTextBecomesTheBytesTypingItWouldSend) {
+  const struct {
+    const char* name;
+    QString text;
+    Bytes sent;
+  } rows[] = {
+      {"plain", "ls -l", ToBytes("ls -l")},
+      {"CR LF, LF and CR each end a line", "a\r\nb\nc\rd\r", ToBytes("a\r\nb\r\nc\r\nd\r\n")},
+      {"blank lines stay", "a\n\n\r\n", ToBytes("a\r\n\r\n\r\n")},
+      {"tab stays", "a\tb", ToBytes("a\tb")},
+      {"Windows-1252 characters", QString::fromUtf8("\u00e9t\u00e9 \u20ac \u2122 \u00ff"),
+       ToBytes("\xe9t\xe9 \x80 \x99 \xff")},
+      {"characters outside it are dropped", QString::fromUtf8("a\u0142b\U0001F600c\u4e2d"), ToBytes("abc")},
+      {"control characters are dropped", QString::fromUtf8("\x1b[2J\x03\x7f\u0085x\0y", 12), ToBytes("[2Jxy")},
+      {"nothing", "", {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(GetPasteBytes(row.text), row.sent);
+  }
+}
+
+// Every way to paste, and the keys of the Edit menu, with the window shown (its
+// shortcuts act) and hidden (the keys reach the window itself).
+TEST_F(CopyPaste, EveryWayToPasteSendsTheTextOnceAndNoKeystroke) {
+  const QString text = QString::fromUtf8("echo \u00e9\u0142\nls\r\n");
+  const Bytes sent = ToBytes("echo \xe9\r\nls\r\n");
+  const std::vector<std::pair<const char*, std::function<void(CopyPaste&)>>> ways = {
+      {"Edit > Paste", [](CopyPaste& t) { t.window->mPaste->trigger(); }},
+      {"Ctrl+Shift+V", [](CopyPaste& t) {
+         QTest::keyClick(t.window.get(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+       }},
+      {"Shift+Insert",
+       [](CopyPaste& t) { QTest::keyClick(t.window.get(), Qt::Key_Insert, Qt::ShiftModifier); }},
+      {"middle button", [](CopyPaste& t) {
+         QTest::mouseClick(t.window->View(), Qt::MiddleButton, {}, t.Centre(3, 3));
+       }},
+  };
+  ConnectNow();
+  for (const bool shown : {true, false}) {
+    window->setVisible(shown);
+    for (const auto& [name, paste] : ways) {
+      SCOPED_TRACE(std::string(name) + (shown ? ", shown" : ", hidden"));
+      SetClipboard(text);
+      fake->sends.clear();
+      paste(*this);
+      EXPECT_EQ(fake->sends, std::vector<Bytes>{sent});
+    }
+    fake->sends.clear();
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(fake->sends.empty()) << "Ctrl+Shift+C was typed";
+  }
+}
+
+TEST_F(CopyPaste, NothingIsPastedWithoutAConnection) {
+  const std::vector<std::pair<const char*, std::function<void(CopyPaste&)>>> phases = {
+      {"before any connection", [](CopyPaste&) {}},
+      {"while connecting", [](CopyPaste& t) { ConnectToHost(*t.window, "host.test", 23); }},
+      {"after Disconnect", [](CopyPaste& t) { t.ConnectNow(); t.window->mClose_Click(); }},
+      {"after an error", [](CopyPaste& t) { t.ConnectNow(); t.fake->RaiseError(10054, "reset"); }},
+  };
+  SetClipboard("ls\n");
+  for (const auto& [name, reach] : phases) {
+    SCOPED_TRACE(name);
+    reach(*this);
+    fake->sends.clear();
+    window->mPaste->trigger();
+    QTest::keyClick(window.get(), Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::mouseClick(window->View(), Qt::MiddleButton, {}, Centre(3, 3));
+    EXPECT_TRUE(fake->sends.empty());
+  }
+}
+
+TEST(PasteOnTheWire, TheHostReceivesExactlyThePastedBytes) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  frmTelnet window;
+  window.show();
+  ConnectToHost(window, "127.0.0.1", server.serverPort());
+  ASSERT_TRUE(server.waitForNewConnection(5000));
+  QTcpSocket* peer = server.nextPendingConnection();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsConnected(); }, 5000));
+
+  // Long enough to be written in several pieces by the socket.
+  QString text;
+  QByteArray pasted;
+  for (int line = 0; line < 2000; ++line) {
+    text += QString::fromUtf8("line %1 caf\u00e9 \u2603\n").arg(line);
+    pasted += "line " + QByteArray::number(line) + " caf\xe9 \r\n";
+  }
+  SetClipboard(text);
+  window.mPaste->trigger();
+
+  QByteArray wire;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    wire += peer->readAll();
+    return wire.size() >= pasted.size();
+  }, 5000));
+  QTest::qWait(50);  // and nothing more after them
+  wire += peer->readAll();
+  ASSERT_TRUE(wire.endsWith(pasted)) << wire.size();
+  // Anything before the paste is the client's own telnet negotiation.
+  const QByteArray before = wire.left(wire.size() - pasted.size());
+  EXPECT_TRUE(before.isEmpty() || static_cast<std::uint8_t>(before[0]) == 255);
+}
+
+}  // namespace

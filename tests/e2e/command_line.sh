@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The real program's arguments: a wrong list prints the reason and the usage line on
+# standard error and ends with status 2; --help and --version print on standard output
+# and end with 0. Both with no display (the arguments are read before Qt starts) and
+# with one (read again once Qt has taken its own options).
+set -euo pipefail
+brindle=$1
+source "$(dirname "$0")/lib.sh"
+export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+usage='Usage: brindle [HOST [PORT]]'
+out=$E2E_TMP/out
+err=$E2E_TMP/err
+
+run() {
+  if [ "$display" = none ]; then
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$brindle" "$@" >"$out" 2>"$err"
+  else
+    QT_QPA_PLATFORM=offscreen timeout 20 "$brindle" "$@" >"$out" 2>"$err"
+  fi
+}
+expect_usage() {
+  local rc=0
+  run "$@" || rc=$?
+  [ "$rc" -eq 2 ] || fail "brindle $* ($display): status $rc, not 2"
+  [ ! -s "$out" ] || fail "brindle $* ($display) wrote to standard output"
+  grep -q '^brindle: ' "$err" || fail "brindle $* ($display) gave no reason: $(cat "$err")"
+  [ "$(tail -n 1 "$err")" = "$usage" ] || fail "brindle $* ($display): no usage line: $(cat "$err")"
+}
+
+for display in none offscreen; do
+  expect_usage host 0
+  expect_usage host 65536
+  expect_usage host 23x
+  expect_usage host 23 extra
+  expect_usage ""
+  expect_usage -x
+  expect_usage --port 23 host
+
+  run --help || fail "brindle --help ($display): status $?"
+  [ "$(head -n 1 "$out")" = "$usage" ] || fail "brindle --help ($display): $(cat "$out")"
+  run --version || fail "brindle --version ($display): status $?"
+  [ "$(cat "$out")" = "Brindle 1.00" ] || fail "brindle --version ($display): $(cat "$out")"
+done
+
+# Qt's own options are Qt's: with a display they are taken out before ours are read.
+display=offscreen
+expect_usage -reverse host 0
+grep -q 'is not a port' "$err" || fail "brindle took Qt's -reverse for its own: $(cat "$err")"
+echo "ok"

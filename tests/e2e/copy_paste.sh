@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# As a person would: `brindle 127.0.0.1 PORT` connects at once to a real telnet server;
+# text the shell printed is selected with the mouse and pasted back with the middle
+# button and with Shift+Insert, and the shell runs what was pasted.
+set -euo pipefail
+brindle=$1
+source "$(dirname "$0")/lib.sh"
+start_xvfb
+start_peer busybox
+
+screen=$E2E_TMP/screen.txt
+BRINDLE_SCREEN_DUMP=$screen "$brindle" 127.0.0.1 "$PEER_PORT" >"$E2E_TMP/brindle.log" 2>&1 &
+track_pid $!
+wait_until 15 xdotool search --name '^Brindle$' || fail "no window named Brindle appeared"
+win=$(xdotool search --name '^Brindle$' | head -n 1)
+xdotool windowfocus --sync "$win"
+wait_until 10 grep -qx '\[Mode\] Connected' "$screen" || { cat "$screen"; fail "the command line did not connect"; }
+wait_until 10 bash -c "head -n 25 '$screen' | grep -q '[^ ]'" || { cat "$screen"; fail "no prompt"; }
+
+# The screen's rows start below the menu bar: the window is 400 pixels of cells, the
+# menu bar above and a 20-pixel status bar below.
+height=$(xwininfo -id "$win" | awk '/Height:/{print $2}')
+top=$((height - 400 - 20))
+cell() { echo $(($1 * 8 + 4)) $((top + $2 * 16 + 8)); }
+row_of() { grep -n -m 1 -- "$1" "$screen" | cut -d: -f1 | awk '{print $1 - 1}'; }
+
+# A command whose output differs from what was typed: seeing it proves the shell ran it.
+xdotool type --delay 20 'echo echo pa$((2*3))ste'
+xdotool key Return
+wait_until 10 grep -q '^echo pa6ste *$' "$screen" || { cat "$screen"; fail "no output to select"; }
+row=$(row_of '^echo pa6ste *$')
+
+# Drag over the output line and a little past its end: the trailing blanks are trimmed.
+# shellcheck disable=SC2046
+xdotool mousemove --window "$win" $(cell 0 "$row") mousedown 1
+# shellcheck disable=SC2046
+xdotool mousemove --window "$win" $(cell 20 "$row")
+[ -n "${BRINDLE_SCREENSHOT:-}" ] && { sleep 0.5; import -window root "$BRINDLE_SCREENSHOT"; }
+xdotool mouseup 1
+
+# The middle button pastes the selection: the shell runs "echo pa6ste" again.
+xdotool click 2
+xdotool key Return
+count_output() { [ "$(grep -c '^pa6ste *$' "$screen")" -ge "$1" ]; }
+wait_until 10 count_output 1 || { cat "$screen"; fail "the middle button pasted nothing the shell ran"; }
+
+# Shift+Insert pastes the clipboard, where the selection went too.
+xdotool key shift+Insert Return
+wait_until 10 count_output 2 || { cat "$screen"; fail "Shift+Insert pasted nothing the shell ran"; }
+kill -0 "${_e2e_pids[-1]}" || fail "brindle is no longer running"
+echo "ok"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary prefix: the program, its help file, the desktop
+# entry and the icon land where each is looked for, and the installed program, started
+# by name as the desktop entry starts it, shows its help.
+set -euo pipefail
+build=$1
+source "$(dirname "$0")/lib.sh"
+prefix=$E2E_TMP/prefix
+cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" || { cat "$E2E_TMP/install.log"; fail "install failed"; }
+
+desktop=$prefix/share/applications/brindle.desktop
+[ -f "$desktop" ] || fail "no desktop entry at $desktop"
+desktop-file-validate "$desktop" || fail "the desktop entry is not valid"
+command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -x "$prefix/bin/$command" ] || fail "Exec=$command is not a program in $prefix/bin"
+for size in scalable/apps/"$icon".svg 48x48/apps/"$icon".png; do
+  [ -s "$prefix/share/icons/hicolor/$size" ] || fail "no icon $size for Icon=$icon"
+done
+# The help command looks in the folder of the program itself, behind any link.
+program=$(readlink -f "$prefix/bin/$command")
+[ -s "$(dirname "$program")/help.hlp" ] || fail "no help.hlp beside $program"
+
+start_xvfb
+PATH="$prefix/bin:$PATH" "$command" >"$E2E_TMP/brindle.log" 2>&1 &
+track_pid $!
+wait_until 15 xdotool search --name '^Brindle$' || fail "the installed program showed no window"
+main=$(xdotool search --name '^Brindle$' | head -n 1)
+has_icon() { xprop -id "$main" _NET_WM_ICON | grep -qF 'Icon (48 x 48)'; }
+wait_until 5 has_icon || fail "the window has no 48 by 48 icon"
+xdotool windowfocus --sync "$main"
+xdotool key F1
+wait_until 10 xdotool search --name '^Brindle Help$' || {
+  xdotool search --name '^Error$' >/dev/null && fail "F1 found no help file"
+  fail "F1 showed no help window"
+}
+echo "ok"

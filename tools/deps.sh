@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Brindle needs, skipping those already present.
 #   deps.sh build       what building and running the program takes
-#   deps.sh test        that, plus what the tests take
+#   deps.sh package     that, plus what cpack takes to make the .deb
+#   deps.sh test        all of that, plus what the tests take
 #   deps.sh peer PKG    unpacks a server package the tests run but must not install,
 #                       once, into a cache; prints the folder it was unpacked into
 set -euo pipefail
@@ -39,11 +40,18 @@ if [ "${1:-}" = peer ]; then
 fi
 
 build_pkgs=(cmake g++ make qt6-base-dev libxkbcommon-dev fonts-dejavu-core fonts-dejavu-extra)
+# dpkg-shlibdeps (dpkg-dev) finds the packages of the libraries the program links;
+# cpack uses file to tell which installed files are programs.
+package_pkgs=(dpkg-dev file)
 # libkrb5-3: what the unpacked inetutils telnetd links against.
-test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3 ncurses-bin)
+test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3 ncurses-bin
+  desktop-file-utils)
 
 want=("${build_pkgs[@]}")
-if [ "${1:-build}" = test ]; then want+=("${test_pkgs[@]}"); fi
+case "${1:-build}" in
+  package) want+=("${package_pkgs[@]}") ;;
+  test) want+=("${package_pkgs[@]}" "${test_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do

@@ -24,24 +24,18 @@ wait_until() {
   done
 }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display and exports DISPLAY. Xvfb picks the display itself
+# (-displayfd), so runs in parallel never race for the same number.
 start_xvfb() {
   command -v Xvfb >/dev/null || fail "Xvfb is not installed (tools/deps.sh test installs it)"
-  local n
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-    local pid=$!
-    track_pid $pid
-    # Another run may have taken the same display a moment earlier: then ours exits.
-    if wait_until 10 test -e "/tmp/.X11-unix/X${n}" && sleep 0.2 && kill -0 $pid 2>/dev/null; then
-      export DISPLAY=":$n"
-      export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-      mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
-      return 0
-    fi
-  done
-  fail "could not start Xvfb"
+  local fifo=$E2E_TMP/displayfd n
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+  track_pid $!
+  read -r -t 15 n <"$fifo" || fail "could not start Xvfb: $(cat "$E2E_TMP/xvfb.log")"
+  export DISPLAY=":$n"
+  export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 }
 
 # Whether the X window with this id has the keyboard focus.

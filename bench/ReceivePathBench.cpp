@@ -1,0 +1,49 @@
+// The receive path without a window: bytes through the telnet engine, the data path
+// and the escape interpreter into the model and the cell grid.
+#include <benchmark/benchmark.h>
+
+#include "CellSurface.h"
+#include "TelnetEngine.h"
+#include "Workloads.h"
+#include "vt100.h"
+
+namespace {
+
+struct NullSender : DataSender {
+  void SendData(const ByteString&) override {}
+};
+
+struct Host : vt100::TerminalHost {
+  bool receiving = false;
+  bool IsReceiving() const override { return receiving; }
+};
+
+void ReceivePath(benchmark::State& state, workloads::Kind kind) {
+  const std::string data = workloads::Make(kind, 4 << 20);
+  Host host;
+  CellSurface surface(8, 16);
+  NullSender sender;
+  bool trace = false;
+  vt100::Terminal term(surface, host);
+  telnet::TelnetEngine engine(term, sender, trace);
+  term.InitTerminal();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+  for (auto _ : state) {
+    host.receiving = true;
+    term.CursorHold(true);
+    for (std::size_t i = 0; i < data.size(); ++i) engine.Dispatch(bytes[i]);
+    term.CursorHold(false);
+    host.receiving = false;
+    surface.TakeDirtyRows();
+    benchmark::DoNotOptimize(term.ScreenText[24][0]);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+BENCHMARK_CAPTURE(ReceivePath, plain, workloads::Kind::Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, color, workloads::Kind::Color)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, scroll, workloads::Kind::Scroll)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,25 @@
+#pragma once
+// Deterministic host output for measuring the receive path. No byte is 255, so the
+// stream is pure terminal data for the telnet engine.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace workloads {
+
+enum class Kind { Plain, Color, Scroll };
+
+inline std::string_view Name(Kind k) {
+  switch (k) {
+    case Kind::Plain: return "plain";
+    case Kind::Color: return "color";
+    case Kind::Scroll: return "scroll";
+  }
+  return "?";
+}
+
+// At least `size` bytes (whole lines) of the workload.
+std::string Make(Kind kind, std::size_t size);
+
+}  // namespace workloads

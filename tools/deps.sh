@@ -3,6 +3,8 @@
 #   deps.sh build       what building and running the program takes
 #   deps.sh package     that, plus what cpack takes to make the .deb
 #   deps.sh test        all of that, plus what the tests take
+#   deps.sh bench       what building takes, plus what the benchmarks take (PuTTY
+#                       as a peer to measure against; the tests never need it)
 #   deps.sh peer PKG    unpacks a server package the tests run but must not install,
 #                       once, into a cache; prints the folder it was unpacked into
 set -euo pipefail
@@ -46,11 +48,13 @@ package_pkgs=(dpkg-dev file)
 # libkrb5-3: what the unpacked inetutils telnetd links against.
 test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3 ncurses-bin
   desktop-file-utils)
+bench_pkgs=(libbenchmark-dev xvfb xauth x11-utils xdotool imagemagick putty valgrind)
 
 want=("${build_pkgs[@]}")
 case "${1:-build}" in
   package) want+=("${package_pkgs[@]}") ;;
   test) want+=("${package_pkgs[@]}" "${test_pkgs[@]}") ;;
+  bench) want+=("${bench_pkgs[@]}") ;;
 esac
 
 missing=()

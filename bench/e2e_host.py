@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""End-to-end receive throughput of real telnet clients in real X windows.
+
+For every run a telnet host of ours listens on 127.0.0.1, a client connects to it,
+and once the client's option negotiation has gone quiet the host sends one workload,
+then IAC DO 200. A telnet client answers an option it does not know with IAC WONT 200,
+and only once it has taken in every byte before it, so the time from the first payload
+byte to that answer is the time the client needed for the payload.
+
+Clients run interleaved (brindle, putty, brindle, putty, ...) because this machine's
+speed drifts between runs; compare medians of one session, never single runs.
+Needs DISPLAY (bench/e2e_bench.sh starts Xvfb and calls this).
+"""
+import argparse
+import os
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+IAC, DO, WONT = 255, 253, 252
+END_OPTION = 200
+MB = 1 << 20
+SETTLE_QUIET = 1.0     # seconds without a byte from the client: negotiation is over
+CONNECT_TIMEOUT = 30.0
+
+
+class Client:
+    """One client program: how to start it so that it connects to 127.0.0.1:port."""
+
+    def __init__(self, name, argv_for_port, env=None, after_start=None):
+        self.name = name
+        self.argv_for_port = argv_for_port
+        self.env = env
+        self.after_start = after_start
+
+    def start(self, port, log):
+        proc = subprocess.Popen(self.argv_for_port(port), stdout=log, stderr=log,
+                                env=self.env, start_new_session=True)
+        if self.after_start:
+            self.after_start(proc, port)
+        return proc
+
+
+def stop(proc):
+    if proc.poll() is None:
+        os.killpg(proc.pid, signal.SIGTERM)
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+
+
+def peak_rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime and stime, fields 14 and 15 of the whole line
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def settle(conn):
+    """Reads the client's negotiation until it has been quiet for SETTLE_QUIET."""
+    conn.settimeout(CONNECT_TIMEOUT)
+    received = conn.recv(4096)
+    if not received:
+        raise RuntimeError("the client closed the connection during negotiation")
+    conn.settimeout(SETTLE_QUIET)
+    while True:
+        try:
+            chunk = conn.recv(4096)
+        except socket.timeout:
+            return received
+        if not chunk:
+            raise RuntimeError("the client closed the connection during negotiation")
+        received += chunk
+
+
+def wait_for_reply(conn, marker, timeout):
+    conn.settimeout(timeout)
+    seen = b""
+    while marker not in seen:
+        chunk = conn.recv(65536)
+        if not chunk:
+            raise RuntimeError("the client closed the connection before its reply")
+        # keep a tail long enough for a marker split between reads
+        seen = seen[-len(marker):] + chunk
+    return time.perf_counter()
+
+
+class Session:
+    """One client connected to our host; the host's end of it."""
+
+    def __init__(self, client, logdir):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.listener.settimeout(CONNECT_TIMEOUT)
+        port = self.listener.getsockname()[1]
+        self.log = open(os.path.join(logdir, f"{client.name}.log"), "ab")
+        self.proc = client.start(port, self.log)
+        try:
+            self.conn, _ = self.listener.accept()
+        except socket.timeout:
+            self.close()
+            raise RuntimeError(f"{client.name} did not connect")
+        self.conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        settle(self.conn)
+
+    def measure(self, payload):
+        """Sends the payload and the marker; seconds from the first byte to the reply."""
+        marker = bytes([IAC, WONT, END_OPTION])
+        start = time.perf_counter()
+        self.conn.sendall(payload)
+        self.conn.sendall(bytes([IAC, DO, END_OPTION]))
+        end = wait_for_reply(self.conn, marker, timeout=60 + len(payload) / MB * 10)
+        return end - start
+
+    def close(self):
+        if hasattr(self, "conn"):
+            self.conn.close()
+        self.listener.close()
+        stop(self.proc)
+        self.log.close()
+
+
+def make_payload(generator, kind, size):
+    data = subprocess.run([generator, kind, str(size)], check=True, stdout=subprocess.PIPE).stdout
+    if IAC in data:
+        raise RuntimeError(f"workload {kind} holds byte 255")
+    return data
+
+
+def screenshot(path):
+    subprocess.run(["import", "-window", "root", path], check=False)
+
+
+def fmt(values):
+    return f"{min(values):8.2f} {statistics.median(values):8.2f} {max(values):8.2f}"
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default=os.path.join(here, "..", "build-bench"),
+                    help="release build folder with BRINDLE_BENCH=ON (default: build-bench)")
+    ap.add_argument("--workloads", default="plain,color,scroll")
+    ap.add_argument("--clients", default="brindle,putty")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--mb", type=float, default=None,
+                    help="payload size in MB of 2^20 bytes (default: 16 plain/color, 2 scroll)")
+    ap.add_argument("--memory-mb", type=float, default=40,
+                    help="size of the extra plain run whose peak resident memory is reported (0: none)")
+    ap.add_argument("--idle-seconds", type=float, default=10,
+                    help="how long to watch a connected, idle window's CPU time (0: not measured)")
+    ap.add_argument("--shots", default=None,
+                    help="folder for a screenshot of each client after its last run of each workload")
+    args = ap.parse_args()
+
+    if not os.environ.get("DISPLAY"):
+        sys.exit("e2e_host.py: DISPLAY is not set; run bench/e2e_bench.sh")
+    build = os.path.abspath(args.build)
+    generator = os.path.join(build, "bench", "workload_gen")
+    clients = {
+        "brindle": Client("brindle", lambda port: [os.path.join(build, "bench", "bench_window"),
+                                                   "127.0.0.1", str(port)]),
+    }
+    # PuTTY keeps settings and a random seed in HOME; a fresh one gives its defaults.
+    putty_home = tempfile.mkdtemp(prefix="bench-putty-")
+    putty_env = dict(os.environ, HOME=putty_home)
+    clients["putty"] = Client("putty", lambda port: ["putty", "-telnet", "-P", str(port), "127.0.0.1"],
+                              env=putty_env)
+    chosen = [clients[c] for c in args.clients.split(",")]
+    for c in chosen:
+        if c.name == "putty" and not shutil.which("putty"):
+            sys.exit("putty is not installed (bench/e2e_bench.sh installs it)")
+    logdir = tempfile.mkdtemp(prefix="bench-logs-")
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+
+    print(f"# {args.runs} runs per client, interleaved; MB = 2^20 bytes; logs in {logdir}")
+    results = {}
+    for kind in args.workloads.split(","):
+        mb = args.mb if args.mb else (2 if kind == "scroll" else 16)
+        payload = make_payload(generator, kind, int(mb * MB))
+        for run in range(args.runs):
+            for c in chosen:
+                s = Session(c, logdir)
+                try:
+                    seconds = s.measure(payload)
+                    if args.shots and run == args.runs - 1:
+                        time.sleep(1.5)
+                        screenshot(os.path.join(args.shots, f"{c.name}-{kind}.png"))
+                finally:
+                    s.close()
+                rate = len(payload) / MB / seconds
+                results.setdefault((kind, c.name), []).append(rate)
+                print(f"  {kind:6} run {run + 1} {c.name:8} {len(payload) / MB:6.2f} MB "
+                      f"in {seconds:7.3f} s = {rate:8.2f} MB/s", flush=True)
+
+    print()
+    print(f"{'workload':8} {'client':8} {'min':>8} {'median':>8} {'max':>8}  MB/s")
+    for (kind, name), rates in results.items():
+        print(f"{kind:8} {name:8} {fmt(rates)}")
+    names = [c.name for c in chosen]
+    if "brindle" in names and "putty" in names:
+        print()
+        for kind in args.workloads.split(","):
+            b = statistics.median(results[(kind, "brindle")])
+            p = statistics.median(results[(kind, "putty")])
+            print(f"ratio of medians, {kind}: brindle / putty = {b / p:.2f}")
+
+    if args.memory_mb > 0:
+        payload = make_payload(generator, "plain", int(args.memory_mb * MB))
+        print()
+        for c in chosen:
+            s = Session(c, logdir)
+            try:
+                s.measure(payload)
+                peak = peak_rss_kib(s.proc.pid)
+            finally:
+                s.close()
+            print(f"peak resident memory, {c.name}, {args.memory_mb:g} MB plain run: {peak / 1024:.1f} MB")
+
+    if args.idle_seconds > 0:
+        print()
+        for c in chosen:
+            s = Session(c, logdir)
+            try:
+                before = cpu_seconds(s.proc.pid)
+                time.sleep(args.idle_seconds)
+                used = cpu_seconds(s.proc.pid) - before
+            finally:
+                s.close()
+            print(f"idle CPU, {c.name}, connected for {args.idle_seconds:g} s: "
+                  f"{used:.3f} s = {100 * used / args.idle_seconds:.2f} % of one core")
+    shutil.rmtree(putty_home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

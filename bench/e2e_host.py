@@ -122,10 +122,12 @@ class Session:
     def measure(self, payload):
         """Sends the payload and the marker; seconds from the first byte to the reply."""
         marker = bytes([IAC, WONT, END_OPTION])
+        timeout = 60 + len(payload) / MB * 10
+        self.conn.settimeout(timeout)
         start = time.perf_counter()
         self.conn.sendall(payload)
         self.conn.sendall(bytes([IAC, DO, END_OPTION]))
-        end = wait_for_reply(self.conn, marker, timeout=60 + len(payload) / MB * 10)
+        end = wait_for_reply(self.conn, marker, timeout)
         return end - start
 
     def close(self):
@@ -165,6 +167,9 @@ def main():
                     help="size of the extra plain run whose peak resident memory is reported (0: none)")
     ap.add_argument("--idle-seconds", type=float, default=10,
                     help="how long to watch a connected, idle window's CPU time (0: not measured)")
+    ap.add_argument("--wrap", default="",
+                    help="command put before Brindle's, for profiling (e.g. 'perf record -o p.data --'); "
+                         "memory and idle figures then describe the wrapper")
     ap.add_argument("--shots", default=None,
                     help="folder for a screenshot of each client after its last run of each workload")
     args = ap.parse_args()
@@ -174,8 +179,8 @@ def main():
     build = os.path.abspath(args.build)
     generator = os.path.join(build, "bench", "workload_gen")
     clients = {
-        "brindle": Client("brindle", lambda port: [os.path.join(build, "bench", "bench_window"),
-                                                   "127.0.0.1", str(port)]),
+        "brindle": Client("brindle", lambda port: args.wrap.split() + [
+            os.path.join(build, "bench", "bench_window"), "127.0.0.1", str(port)]),
     }
     # PuTTY keeps settings and a random seed in HOME; a fresh one gives its defaults.
     putty_home = tempfile.mkdtemp(prefix="bench-putty-")

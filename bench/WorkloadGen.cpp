@@ -1,15 +1,44 @@
 // Writes one workload to standard output, so the end-to-end host sends exactly the
-// bytes the micro benchmark measures.
+// bytes the micro benchmark measures. With --screen it writes instead the 25 rows the
+// screen shows once the workload has gone through the receive path, for the host to
+// compare with what the real window shows after a run.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "CellSurface.h"
+#include "TelnetEngine.h"
 #include "Workloads.h"
+#include "vt100.h"
+
+namespace {
+
+struct NullSender : DataSender {
+  void SendData(const ByteString&) override {}
+};
+
+std::string FinalScreen(const std::string& data) {
+  vt100::TerminalHost host;
+  CellSurface surface(8, 16);
+  NullSender sender;
+  bool trace = false;
+  vt100::Terminal term(surface, host);
+  telnet::TelnetEngine engine(term, sender, trace);
+  term.InitTerminal();
+  for (const char ch : data) engine.Dispatch(static_cast<std::uint8_t>(ch));
+  std::string rows;
+  for (int r = 0; r < CellSurface::Rows; ++r) rows += surface.RowText(r) + "\n";
+  return rows;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: workload_gen plain|color|scroll BYTES\n");
+  const bool screen = argc == 4 && std::strcmp(argv[3], "--screen") == 0;
+  if (argc != 3 && !screen) {
+    std::fprintf(stderr, "usage: workload_gen plain|color|scroll BYTES [--screen]\n");
     return 2;
   }
   const std::string_view name = argv[1];
@@ -30,6 +59,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "workload_gen: BYTES must be a number from 1 to 4294967296\n");
     return 2;
   }
-  const std::string data = workloads::Make(kind, static_cast<std::size_t>(size));
-  return std::fwrite(data.data(), 1, data.size(), stdout) == data.size() ? 0 : 1;
+  std::string out = workloads::Make(kind, static_cast<std::size_t>(size));
+  if (screen) out = FinalScreen(out);
+  return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() ? 0 : 1;
 }

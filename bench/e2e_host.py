@@ -32,18 +32,56 @@ CONNECT_TIMEOUT = 30.0
 class Client:
     """One client program: how to start it so that it connects to 127.0.0.1:port."""
 
-    def __init__(self, name, argv_for_port, env=None, after_start=None):
+    def __init__(self, name, argv, env=None, after_start=None):
         self.name = name
-        self.argv_for_port = argv_for_port
+        self.argv = argv              # port -> argument vector
         self.env = env
-        self.after_start = after_start
+        self.after_start = after_start  # (process, port) -> None: make it connect
 
     def start(self, port, log):
-        proc = subprocess.Popen(self.argv_for_port(port), stdout=log, stderr=log,
+        proc = subprocess.Popen(self.argv(port), stdout=log, stderr=log,
                                 env=self.env, start_new_session=True)
         if self.after_start:
             self.after_start(proc, port)
         return proc
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True).stdout.split()
+
+
+def wait_for(what, test, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        result = test()
+        if result:
+            return result
+        time.sleep(0.1)
+    raise RuntimeError(f"timed out waiting for {what}")
+
+
+def connect_through_dialog(proc, port):
+    """As a person would: Ctrl+R, host, Tab, port, Enter in the Remote host dialog."""
+    window = wait_for("the Brindle window", lambda: xdotool("search", "--name", "^Brindle$"), 15)[0]
+    # No window manager under Xvfb gives a new window the keyboard; a second Ctrl+R
+    # only brings the same dialog forward, so pressing it again is harmless.
+    xdotool("windowfocus", "--sync", window)
+    for _ in range(3):
+        xdotool("key", "ctrl+r")
+        try:
+            dialog = wait_for("the Remote host dialog",
+                              lambda: xdotool("search", "--name", "^Remote host$"), 3)[0]
+            break
+        except RuntimeError:
+            continue
+    else:
+        raise RuntimeError("Ctrl+R opened no Remote host dialog")
+    wait_for("the dialog to take the keyboard", lambda: xdotool("getwindowfocus") == [dialog], 10)
+    xdotool("type", "--delay", "20", "127.0.0.1")
+    xdotool("key", "Tab")
+    xdotool("type", "--delay", "20", str(port))
+    xdotool("key", "Return")
 
 
 def stop(proc):
@@ -145,6 +183,32 @@ def make_payload(generator, kind, size):
     return data
 
 
+def expected_screen(generator, kind, size):
+    out = subprocess.run([generator, kind, str(size), "--screen"], check=True, stdout=subprocess.PIPE).stdout
+    return out.decode("latin-1").split("\n")[:25]
+
+
+def screen_rows(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read().split("\n")[:25]
+    except FileNotFoundError:
+        return None
+
+
+def check_screen(path, expected, seconds=10):
+    """True once the window's screen holds the rows the payload leaves."""
+    try:
+        wait_for("the screen", lambda: screen_rows(path) == expected, seconds)
+        return True
+    except RuntimeError:
+        shown = screen_rows(path) or []
+        print("    screen differs from the payload's end; shown:", file=sys.stderr)
+        for row in shown:
+            print(f"    |{row}|", file=sys.stderr)
+        return False
+
+
 def screenshot(path):
     subprocess.run(["import", "-window", "root", path], check=False)
 
@@ -162,7 +226,7 @@ def main():
     ap.add_argument("--clients", default="brindle,putty")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--mb", type=float, default=None,
-                    help="payload size in MB of 2^20 bytes (default: 16 plain/color, 2 scroll)")
+                    help="payload size in MB of 2^20 bytes (default: 32 plain and color, 4 scroll)")
     ap.add_argument("--memory-mb", type=float, default=40,
                     help="size of the extra plain run whose peak resident memory is reported (0: none)")
     ap.add_argument("--idle-seconds", type=float, default=10,
@@ -178,9 +242,12 @@ def main():
         sys.exit("e2e_host.py: DISPLAY is not set; run bench/e2e_bench.sh")
     build = os.path.abspath(args.build)
     generator = os.path.join(build, "bench", "workload_gen")
+    # The program keeps this file holding the text of its screen (a hook for tests).
+    screen_dump = os.path.join(tempfile.mkdtemp(prefix="bench-screen-"), "screen.txt")
     clients = {
-        "brindle": Client("brindle", lambda port: args.wrap.split() + [
-            os.path.join(build, "bench", "bench_window"), "127.0.0.1", str(port)]),
+        "brindle": Client("brindle", lambda port: args.wrap.split() + [os.path.join(build, "client", "brindle")],
+                          env=dict(os.environ, BRINDLE_SCREEN_DUMP=screen_dump),
+                          after_start=connect_through_dialog),
     }
     # PuTTY keeps settings and a random seed in HOME; a fresh one gives its defaults.
     putty_home = tempfile.mkdtemp(prefix="bench-putty-")
@@ -197,14 +264,20 @@ def main():
 
     print(f"# {args.runs} runs per client, interleaved; MB = 2^20 bytes; logs in {logdir}")
     results = {}
+    wrong_screens = 0
     for kind in args.workloads.split(","):
-        mb = args.mb if args.mb else (2 if kind == "scroll" else 16)
+        mb = args.mb if args.mb else (4 if kind == "scroll" else 32)
         payload = make_payload(generator, kind, int(mb * MB))
+        expected = expected_screen(generator, kind, int(mb * MB))
         for run in range(args.runs):
             for c in chosen:
+                if os.path.exists(screen_dump):
+                    os.unlink(screen_dump)
                 s = Session(c, logdir)
                 try:
                     seconds = s.measure(payload)
+                    if c.name == "brindle" and not check_screen(screen_dump, expected):
+                        wrong_screens += 1
                     if args.shots and run == args.runs - 1:
                         time.sleep(1.5)
                         screenshot(os.path.join(args.shots, f"{c.name}-{kind}.png"))
@@ -252,6 +325,8 @@ def main():
             print(f"idle CPU, {c.name}, connected for {args.idle_seconds:g} s: "
                   f"{used:.3f} s = {100 * used / args.idle_seconds:.2f} % of one core")
     shutil.rmtree(putty_home, ignore_errors=True)
+    if wrong_screens:
+        sys.exit(f"{wrong_screens} Brindle runs ended with a screen that does not show the payload's end")
 
 
 if __name__ == "__main__":

@@ -32,13 +32,16 @@ CONNECT_TIMEOUT = 30.0
 class Client:
     """One client program: how to start it so that it connects to 127.0.0.1:port."""
 
-    def __init__(self, name, argv, env=None, after_start=None):
+    def __init__(self, name, argv, env=None, before_start=None, after_start=None):
         self.name = name
         self.argv = argv              # port -> argument vector
         self.env = env
+        self.before_start = before_start
         self.after_start = after_start  # (process, port) -> None: make it connect
 
     def start(self, port, log):
+        if self.before_start:
+            self.before_start()
         proc = subprocess.Popen(self.argv(port), stdout=log, stderr=log,
                                 env=self.env, start_new_session=True)
         if self.after_start:
@@ -61,17 +64,21 @@ def wait_for(what, test, seconds):
     raise RuntimeError(f"timed out waiting for {what}")
 
 
-def connect_through_dialog(proc, port):
+def connect_through_dialog(proc, port, screen_dump):
     """As a person would: Ctrl+R, host, Tab, port, Enter in the Remote host dialog."""
-    window = wait_for("the Brindle window", lambda: xdotool("search", "--name", "^Brindle$"), 15)[0]
-    # No window manager under Xvfb gives a new window the keyboard; a second Ctrl+R
-    # only brings the same dialog forward, so pressing it again is harmless.
-    xdotool("windowfocus", "--sync", window)
-    for _ in range(3):
+    window = wait_for("the Brindle window",
+                      lambda: xdotool("search", "--onlyvisible", "--name", "^Brindle$"), 15)[0]
+    # The first screen written out means the window's event loop is running.
+    wait_for("the screen dump", lambda: os.path.exists(screen_dump), 15)
+    # No window manager under Xvfb gives a new window the keyboard, and Qt may not have
+    # taken it in when the first key arrives; a second Ctrl+R only brings the same
+    # dialog forward, so pressing it again is harmless.
+    for _ in range(5):
+        xdotool("windowfocus", "--sync", window)
         xdotool("key", "ctrl+r")
         try:
             dialog = wait_for("the Remote host dialog",
-                              lambda: xdotool("search", "--name", "^Remote host$"), 3)[0]
+                              lambda: xdotool("search", "--onlyvisible", "--name", "^Remote host$"), 3)[0]
             break
         except RuntimeError:
             continue
@@ -247,7 +254,8 @@ def main():
     clients = {
         "brindle": Client("brindle", lambda port: args.wrap.split() + [os.path.join(build, "client", "brindle")],
                           env=dict(os.environ, BRINDLE_SCREEN_DUMP=screen_dump),
-                          after_start=connect_through_dialog),
+                          before_start=lambda: os.path.exists(screen_dump) and os.unlink(screen_dump),
+                          after_start=lambda proc, port: connect_through_dialog(proc, port, screen_dump)),
     }
     # PuTTY keeps settings and a random seed in HOME; a fresh one gives its defaults.
     putty_home = tempfile.mkdtemp(prefix="bench-putty-")
@@ -271,8 +279,6 @@ def main():
         expected = expected_screen(generator, kind, int(mb * MB))
         for run in range(args.runs):
             for c in chosen:
-                if os.path.exists(screen_dump):
-                    os.unlink(screen_dump)
                 s = Session(c, logdir)
                 try:
                     seconds = s.measure(payload)

@@ -3,7 +3,14 @@
 #include <algorithm>
 
 CellSurface::CellSurface(int cellWidth, int cellHeight)
-    : cellWidth_(std::max(1, cellWidth)), cellHeight_(std::max(1, cellHeight)) {
+    : cellWidth_(std::max(1, cellWidth)),
+      cellHeight_(std::max(1, cellHeight)),
+      screenWidth_(Columns * cellWidth_),
+      screenHeight_(Rows * cellHeight_),
+      colOfX_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(screenWidth_))),
+      rowOfY_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(screenHeight_))) {
+  for (int x = 0; x < screenWidth_; ++x) colOfX_[x] = static_cast<std::uint8_t>(x / cellWidth_);
+  for (int y = 0; y < screenHeight_; ++y) rowOfY_[y] = static_cast<std::uint8_t>(y / cellHeight_);
   for (int r = 0; r < Rows; ++r) rowIndex_[r] = static_cast<std::uint8_t>(r);
   for (auto& row : cells_) row.fill(Cell{' ', foreColor_, backColor_, 0, false});
 }
@@ -20,34 +27,16 @@ CellSurface::RowSet CellSurface::TakeDirtyRows() {
   return taken;
 }
 
-void CellSurface::MarkDirty(int row) {
+void CellSurface::MarkDirtyRows(const RowSet& rows) {
   const bool wasClean = dirty_.none();
-  dirty_.set(static_cast<std::size_t>(row));
-  if (wasClean && onChange_) onChange_();
+  dirty_ |= rows;
+  if (wasClean && dirty_.any() && onChange_) onChange_();
 }
 
-void CellSurface::MarkAllDirty() {
-  const bool wasClean = dirty_.none();
-  dirty_.set();
-  if (wasClean && onChange_) onChange_();
-}
-
-void CellSurface::TextOut(int x, int y, const std::uint8_t* text, int count) {
-  if (count <= 0 || x < 0 || y < 0) return;
-  const int row = y / cellHeight_;
-  const int col = x / cellWidth_;
-  if (row >= Rows || col >= Columns) return;
-  const int n = std::min(count, Columns - col);
-  RowCells& cells = cells_[rowIndex_[row]];
-  for (int i = 0; i < n; ++i) {
-    Cell& c = cells[col + i];
-    c.Glyph = text[i];
-    c.Text = textColor_;
-    if (opaque_) c.Back = bkColor_;
-    c.Flags = flags_;
-    c.Inverted = false;
-  }
-  MarkDirty(row);
+// Transparent text: the cells keep their backgrounds. Rare, so kept out of the way
+// of the opaque path above.
+void CellSurface::WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n) const {
+  for (int i = 0; i < n; ++i) cells[i] = Cell{text[i], pen_.Text, cells[i].Back, pen_.Flags, false};
 }
 
 void CellSurface::InvertRect(int x, int y, int width, int height) {
@@ -83,7 +72,12 @@ void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& c
   }
   std::rotate(rowIndex_.begin() + top, rowIndex_.begin() + top + shift,
               rowIndex_.begin() + end);
-  for (int r = top; r < end; ++r) MarkDirty(r);
+  // Every row from top to end now shows other cells.
+  RowSet moved;
+  moved.set();
+  moved >>= static_cast<std::size_t>(Rows - (end - top));
+  moved <<= static_cast<std::size_t>(top);
+  MarkDirtyRows(moved);
   if (update) *update = {scroll.Left, (end - shift) * cellHeight_, scroll.Right, end * cellHeight_};
 }
 
@@ -94,7 +88,7 @@ void CellSurface::SetBackColor(Color c) {
 
 void CellSurface::Clear() {
   for (auto& row : cells_) row.fill(Cell{' ', foreColor_, backColor_, 0, false});
-  MarkAllDirty();
+  MarkDirtyRows(RowSet{}.set());
 }
 
 void CellSurface::Beep() {

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Surface.h"
@@ -40,7 +41,7 @@ class CellSurface final : public Surface {
   const RowCells& Row(int row) const { return cells_[rowIndex_[row]]; }
   // The glyph bytes of one row, for tests and diagnostics.
   std::string RowText(int row) const;
-  std::uint8_t CurrentFlags() const { return flags_; }
+  std::uint8_t CurrentFlags() const { return pen_.Flags; }
   int BeepCount() const { return beeps_; }
 
   void SetMinimized(bool minimized) { minimized_ = minimized; }
@@ -58,10 +59,10 @@ class CellSurface final : public Surface {
   void ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
                   PixelRect* update) override;
   void SetOpaque(bool opaque) override { opaque_ = opaque; }
-  void SetTextColor(Color c) override { textColor_ = c; }
-  void SetBkColor(Color c) override { bkColor_ = c; }
-  Color GetTextColor() const override { return textColor_; }
-  Color GetBkColor() const override { return bkColor_; }
+  void SetTextColor(Color c) override { pen_.Text = c; }
+  void SetBkColor(Color c) override { pen_.Back = c; }
+  Color GetTextColor() const override { return pen_.Text; }
+  Color GetBkColor() const override { return pen_.Back; }
   void SetForeColor(Color c) override { foreColor_ = c; }
   void SetBackColor(Color c) override;
   void Clear() override;
@@ -75,26 +76,72 @@ class CellSurface final : public Surface {
 
  private:
   void SetFlag(std::uint8_t flag, bool on) {
-    flags_ = on ? (flags_ | flag) : (flags_ & ~flag);
+    pen_.Flags = on ? (pen_.Flags | flag) : (pen_.Flags & ~flag);
   }
-  void MarkDirty(int row);
-  void MarkAllDirty();
+  // Text arrives mostly one character at a time into a row already marked.
+  void MarkDirty(int row) {
+    const auto r = static_cast<std::size_t>(row);
+    if (dirty_[r]) return;
+    const bool wasClean = dirty_.none();
+    dirty_[r] = true;
+    if (wasClean && onChange_) onChange_();
+  }
+  void MarkDirtyRows(const RowSet& rows);
+  [[gnu::noinline]] void WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n) const;
   // Pixel edge to the first whole row at or below it, within 0..Rows.
   int RowAtOrBelow(std::int32_t y) const;
 
   int cellWidth_;
   int cellHeight_;
+  // Column of each pixel x and row of each pixel y on the screen, so that text
+  // output, one call per received character, needs no division.
+  int screenWidth_;
+  int screenHeight_;
+  std::unique_ptr<std::uint8_t[]> colOfX_;
+  std::unique_ptr<std::uint8_t[]> rowOfY_;
   std::array<RowCells, Rows> cells_{};
   std::array<std::uint8_t, Rows> rowIndex_{};
   RowSet dirty_;
   bool minimized_ = false;
   bool opaque_ = true;
-  Color textColor_{};
-  Color bkColor_{255, 255, 255};
+  // What text output writes into a cell besides its glyph: the colours and font
+  // flags in force.
+  Cell pen_{' ', {}, {255, 255, 255}, 0, false};
   Color foreColor_{};
   Color backColor_{255, 255, 255};
-  std::uint8_t flags_ = 0;
   int beeps_ = 0;
   std::function<void()> onChange_;
   std::function<void()> onBeep_;
 };
+
+// Inline: text output comes once per received character, and callers that know
+// the surface is this one can then skip the virtual call.
+inline void CellSurface::TextOut(int x, int y, const std::uint8_t* text, int count) {
+  // Negative positions wrap to large unsigned values and are clipped with the rest.
+  if (count <= 0 || static_cast<unsigned>(x) >= static_cast<unsigned>(screenWidth_) ||
+      static_cast<unsigned>(y) >= static_cast<unsigned>(screenHeight_)) {
+    return;
+  }
+  const int row = rowOfY_[y];
+  const int col = colOfX_[x];
+  Cell* cells = cells_[rowIndex_[row]].data() + col;
+  if (opaque_) {
+    if (count == 1) {
+      // What the terminal sends for every printed character.
+      *cells = pen_;
+      cells->Glyph = *text;
+    } else {
+      const int n = std::min(count, Columns - col);
+      // A local copy: as far as the compiler knows, the cells could overlap pen_.
+      Cell pen = pen_;
+      for (int i = 0; i < n; ++i) {
+        pen.Glyph = text[i];
+        cells[i] = pen;
+      }
+    }
+  } else {
+    const int n = std::min(count, Columns - col);
+    WriteKeepingBack(cells, text, n);
+  }
+  MarkDirty(row);
+}

@@ -6,12 +6,15 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <QTimer>
 
 #include "CellSurface.h"
 #include "Cp1252.h"
 
 namespace {
 QColor ToQColor(Color c) { return QColor(c.Red, c.Green, c.Blue); }
+// A display frame at 60 Hz.
+constexpr qint64 kFrameMs = 16;
 }  // namespace
 
 TerminalView::TerminalView(CellSurface& surface, const QFont& font, QWidget* parent)
@@ -25,6 +28,9 @@ TerminalView::TerminalView(CellSurface& surface, const QFont& font, QWidget* par
   }
   ascent_ = QFontMetrics(font).ascent();
   setAttribute(Qt::WA_OpaquePaintEvent);
+  flushTimer_ = new QTimer(this);
+  flushTimer_->setSingleShot(true);
+  connect(flushTimer_, &QTimer::timeout, this, &TerminalView::Flush);
   setFixedSize(sizeHint());
   surface_.SetChangeHandler([this] { ScheduleFlush(); });
   surface_.SetBeepHandler([] { QApplication::beep(); });
@@ -37,11 +43,15 @@ QSize TerminalView::sizeHint() const {
 void TerminalView::ScheduleFlush() {
   if (flushPending_) return;
   flushPending_ = true;
-  QMetaObject::invokeMethod(this, &TerminalView::Flush, Qt::QueuedConnection);
+  // The first change after a quiet spell shows at once; later ones wait for the
+  // rest of the frame, so their rows are painted together.
+  const qint64 since = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFrameMs;
+  flushTimer_->start(static_cast<int>(since >= kFrameMs ? 0 : kFrameMs - since));
 }
 
 void TerminalView::Flush() {
   flushPending_ = false;
+  sinceFlush_.start();
   const CellSurface::RowSet dirty = surface_.TakeDirtyRows();
   const int h = surface_.CellHeight();
   for (int r = 0; r < CellSurface::Rows;) {

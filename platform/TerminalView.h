@@ -1,14 +1,18 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <array>
 
+class QTimer;
+
 class CellSurface;
 
 // Presents the cells of a CellSurface. Drawing into the surface only marks rows; the
-// view asks Qt to repaint those rows once, and Qt paints at the display's pace.
+// view asks Qt to repaint those rows at most once a frame, however many changes a
+// flood of host output makes in between.
 //
 // Dragging with the left button selects cells, in reading order from the cell where
 // the drag began to the cell under the pointer. The view only paints the selection
@@ -58,4 +62,6 @@ class TerminalView final : public QWidget {
   QPointF pressPosition_;
   QPoint anchor_;  // cells, column in x and row in y
   QPoint extent_;
+  QTimer* flushTimer_ = nullptr;
+  QElapsedTimer sinceFlush_;
 };

@@ -34,10 +34,10 @@ ByteString Message(std::initializer_list<std::uint8_t> head, std::string_view te
 TelnetEngine::TelnetEngine(vt100::Terminal& terminal, DataSender& sender, const bool& traceTelnet)
     : terminal_(terminal), sender_(sender), traceTelnet_(traceTelnet) {}
 
-void TelnetEngine::Dispatch(std::uint8_t b) {
+// Every state but StateData; Dispatch handles that one itself.
+void TelnetEngine::DispatchCommandByte(std::uint8_t b) {
   std::uint8_t next;
   switch (TelnetState) {
-    case StateData: next = terminal_.ProcessDataByte(b); break;
     case StateCommand: next = HandleCommand(b); break;
     case StateDo: next = HandleDo(b); break;
     case StateWill: next = HandleWill(b); break;

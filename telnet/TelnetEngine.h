@@ -20,8 +20,15 @@ class TelnetEngine {
   // `traceTelnet` is the window's trace switch, read where a trace line may be due.
   TelnetEngine(vt100::Terminal& terminal, DataSender& sender, const bool& traceTelnet);
 
-  // The dispatch step for one received byte.
-  void Dispatch(std::uint8_t b);
+  // The dispatch step for one received byte. Data, the common case, goes straight
+  // to the terminal.
+  void Dispatch(std::uint8_t b) {
+    if (TelnetState == StateData) {
+      TelnetState = terminal_.ProcessDataByte(b);
+      return;
+    }
+    DispatchCommandByte(b);
+  }
 
   // Run once the TCP connection is up: fresh negotiation flags and our opening offer.
   void SendConnectOffer();
@@ -47,6 +54,7 @@ class TelnetEngine {
   bool SentWillTermType = false;
 
  private:
+  void DispatchCommandByte(std::uint8_t b);
   void EndOfSubnegotiation();
   void Send(const ByteString& bytes) { sender_.SendData(bytes); }
   template <class... Parts>

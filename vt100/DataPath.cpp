@@ -26,6 +26,7 @@ void Terminal::InitTerminal() {
   const TextSize m = surface_.TextSizeOfM();
   CharHeight = m.Height;
   CharWidth = m.Width;
+  FillCellTables();
   const int width = RoundHalfEven(Columns * static_cast<double>(CharWidth));
   const int height = RoundHalfEven(Rows * static_cast<double>(CharHeight));
   host_.SizeToScreen(width, height);
@@ -55,7 +56,18 @@ void Terminal::InitTerminal() {
   host_.EnableCursorTimer();
 }
 
-std::uint8_t Terminal::ProcessDataByte(std::uint8_t b) {
+void Terminal::FillCellTables() {
+  for (int c = 0; c < Columns; ++c) cellX_[c] = RoundHalfEven(c * static_cast<double>(CharWidth));
+  for (int r = 0; r < Rows; ++r) cellY_[r] = RoundHalfEven(r * static_cast<double>(CharHeight));
+}
+
+void RowTable::RotateUp(int first) {
+  if (first < 0 || first >= Rows) return;
+  std::rotate(order_.begin() + first, order_.begin() + first + 1, order_.end());
+}
+
+// Everything but a printable character outside an escape sequence.
+std::uint8_t Terminal::ProcessOtherByte(std::uint8_t b) {
   if (InEscape) {
     ProcessEscapeByte(b);
     return StateData;
@@ -100,22 +112,11 @@ std::uint8_t Terminal::ProcessDataByte(std::uint8_t b) {
       break;
     case 255:
       return StateCommand;
-    default: {
-      const int col = CursorCol;
-      const int row = CursorRow;
-      PutChar(b);
-      ScreenText[row][col] = b;
-      ScreenAttr[row][col] = CurrentAttr;
+    default:
+      PrintByte(b);
       break;
-    }
   }
   return StateData;
-}
-
-void Terminal::PutChar(std::uint8_t b) {
-  DrawText(CursorCol, CursorRow, &b, 1);
-  // No automatic wrap: further characters replace the one in the last column.
-  if (CursorCol != Columns - 1) ++CursorCol;
 }
 
 void Terminal::ScrollUp() {
@@ -126,10 +127,9 @@ void Terminal::ScrollUp() {
   }
   // Integer division of the rounded operands, truncated toward zero.
   const std::int32_t first = std::max<std::int32_t>(0, ScrollRect.Top / std::max(1, lineHeight));
-  for (std::int32_t r = first; r < Rows - 1; ++r) {
-    ScreenText[r] = ScreenText[r + 1];
-    ScreenAttr[r] = ScreenAttr[r + 1];
-  }
+  // Rows first+1 to 24 move up; the lost row first is reused as the blank row 24.
+  ScreenText.RotateUp(first);
+  ScreenAttr.RotateUp(first);
   ScreenText[Rows - 1] = BlankRow;
   ScreenAttr[Rows - 1] = PlainAttrRow;
 }
@@ -141,11 +141,6 @@ void Terminal::ClampRow() { CursorRow = std::clamp<std::int16_t>(CursorRow, 0, R
 void Terminal::ResetBuffers() {
   ScreenText.fill(BlankRow);
   ScreenAttr.fill(PlainAttrRow);
-}
-
-void Terminal::DrawText(int col, int row, const std::uint8_t* text, int count) {
-  if (surface_.IsMinimized()) return;
-  surface_.TextOut(CellX(col), CellY(row), text, count);
 }
 
 }  // namespace vt100

@@ -50,7 +50,19 @@ double ReadNumber(std::string_view text) {
   }
   const std::size_t start = i;
   bool wholeNonZero = false;
-  while (i < text.size() && IsDigit(text[i])) wholeNonZero |= text[i++] != '0';
+  // Whole numbers of up to 15 digits, what hosts send, are exact in a double:
+  // counted here without the general conversion.
+  std::int64_t whole = 0;
+  while (i < text.size() && IsDigit(text[i])) {
+    wholeNonZero |= text[i] != '0';
+    whole = i - start < 15 ? whole * 10 + (text[i] - '0') : whole;
+    ++i;
+  }
+  if (i - start <= 15 && (i == text.size() || text[i] != '.')) {
+    if (i == start) return negative ? -0.0 : 0.0;  // no digits: not a number
+    const auto value = static_cast<double>(whole);
+    return negative ? -value : value;
+  }
   if (i < text.size() && text[i] == '.') {
     ++i;
     while (i < text.size() && IsDigit(text[i])) ++i;

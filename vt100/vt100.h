@@ -27,6 +27,49 @@ constexpr std::uint8_t PlainAttr = '0';
 
 using Row = std::array<std::uint8_t, Columns>;
 
+// The 25 rows of the screen, indexed like an array of rows (table[r][c]). Rows live
+// in fixed storage reached through an order table, so a scroll moves 25 indices
+// instead of 2,000 cells.
+class RowTable {
+ public:
+  RowTable() {
+    for (int r = 0; r < Rows; ++r) order_[r] = static_cast<std::uint8_t>(r);
+  }
+  Row& operator[](std::size_t r) { return rows_[order_[r]]; }
+  const Row& operator[](std::size_t r) const { return rows_[order_[r]]; }
+  static constexpr std::size_t size() { return Rows; }
+  void fill(const Row& row) { rows_.fill(row); }
+  // Rows first+1 to 24 move up one place; the row that was first comes out as row 24.
+  void RotateUp(int first);
+
+  // Rows in screen order, for range-for.
+  template <class Table, class RowRef>
+  class Iterator {
+   public:
+    Iterator(Table* table, std::size_t r) : table_(table), r_(r) {}
+    RowRef operator*() const { return (*table_)[r_]; }
+    Iterator& operator++() {
+      ++r_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return r_ == other.r_; }
+
+   private:
+    Table* table_;
+    std::size_t r_;
+  };
+  using iterator = Iterator<RowTable, Row&>;
+  using const_iterator = Iterator<const RowTable, const Row&>;
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, Rows}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, Rows}; }
+
+ private:
+  std::array<Row, Rows> rows_{};
+  std::array<std::uint8_t, Rows> order_{};
+};
+
 // What the terminal needs of the window it lives in.
 class TerminalHost {
  public:
@@ -55,8 +98,19 @@ class Terminal {
 
   // Data path
   void InitTerminal();
-  std::uint8_t ProcessDataByte(std::uint8_t b);
-  void PutChar(std::uint8_t b);
+  std::uint8_t ProcessDataByte(std::uint8_t b) {
+    // Printable characters, nearly all of what a host sends, take the short way.
+    if (!InEscape && b >= 32 && b != 255) {
+      PrintByte(b);
+      return StateData;
+    }
+    return ProcessOtherByte(b);
+  }
+  void PutChar(std::uint8_t b) {
+    DrawText(CursorCol, CursorRow, &b, 1);
+    // No automatic wrap: further characters replace the one in the last column.
+    if (CursorCol != Columns - 1) ++CursorCol;
+  }
   void ScrollUp();
   void ClampCol();
   void ClampRow();
@@ -87,20 +141,28 @@ class Terminal {
   // The blink timer's tick.
   void CursorTimerTick();
 
-  // Pixel position of a cell's top left corner.
-  int CellX(int col) const { return RoundHalfEven(col * static_cast<double>(CharWidth)); }
-  int CellY(int row) const { return RoundHalfEven(row * static_cast<double>(CharHeight)); }
+  // Pixel position of a cell's top left corner, from tables that InitTerminal fills
+  // when it measures the cell size.
+  int CellX(int col) const {
+    if (static_cast<unsigned>(col) < Columns) return cellX_[col];
+    return RoundHalfEven(col * static_cast<double>(CharWidth));
+  }
+  int CellY(int row) const {
+    if (static_cast<unsigned>(row) < Rows) return cellY_[row];
+    return RoundHalfEven(row * static_cast<double>(CharHeight));
+  }
 
   // The screen model. Public like the rest of the terminal's state, so the window
   // and the tests read it directly.
-  std::array<Row, Rows> ScreenText{};
-  std::array<Row, Rows> ScreenAttr{};
+  RowTable ScreenText;
+  RowTable ScreenAttr;
   Row BlankRow{};
   Row PlainAttrRow{};
   std::int16_t CursorCol = 0;
   std::int16_t CursorRow = 0;
   std::int16_t SavedCol = 0;
   std::int16_t SavedRow = 0;
+  // Set by InitTerminal only: the pixel position tables follow them.
   float CharWidth = 0;
   float CharHeight = 0;
   std::array<std::int16_t, TabSlots> TabStops{};
@@ -118,7 +180,19 @@ class Terminal {
   bool ScreenReady = false;
 
  private:
-  void DrawText(int col, int row, const std::uint8_t* text, int count);
+  std::uint8_t ProcessOtherByte(std::uint8_t b);
+  void PrintByte(std::uint8_t b) {
+    const int col = CursorCol;
+    const int row = CursorRow;
+    PutChar(b);
+    ScreenText[row][col] = b;
+    ScreenAttr[row][col] = CurrentAttr;
+  }
+  void DrawText(int col, int row, const std::uint8_t* text, int count) {
+    if (surface_.IsMinimized()) return;
+    surface_.TextOut(CellX(col), CellY(row), text, count);
+  }
+  void FillCellTables();
   void BlankCells(int row, int fromCol, int toCol);
   void BlankRows(int fromRow, int toRow);
   void InvertCursorBlock();
@@ -130,6 +204,8 @@ class Terminal {
 
   Surface& surface_;
   TerminalHost& host_;
+  std::array<std::int32_t, Columns> cellX_{};
+  std::array<std::int32_t, Rows> cellY_{};
 };
 
 }  // namespace vt100

@@ -192,6 +192,36 @@ TEST(Scrolling, LineFeedOnTheLastRow) {
   }
 }
 
+// Rows move by reordering, in the model and on the surface alike: after many scrolls
+// inside a region, writing, erasing and clearing must still hit the rows shown.
+TEST(Scrolling, ManyScrollsInARegionKeepModelAndScreenInStep) {
+  TerminalRig rig;
+  FillRows(rig);
+  rig.Feed("\x1b[11r");  // region from row 10
+  for (int i = 0; i < 60; ++i) rig.Feed("\r\n\x1b[3" + std::to_string(i % 8) + "m" + std::to_string(i));
+  rig.Feed("\x1b[12;1H\x1b[Kx\x1b[0m");
+  for (int r = 0; r < vt100::Rows; ++r) {
+    const std::string expected = r < 10    ? std::string(1, static_cast<char>('A' + r))
+                                 : r == 11 ? "x"
+                                           : std::to_string(60 - 24 + r - 1);
+    EXPECT_EQ(rig.ModelRow(r), Padded(expected)) << "row " << r;
+    EXPECT_EQ(rig.surface.RowText(r), Padded(expected)) << "row " << r;
+    // Each line was printed in its own colour, "x" in the last one.
+    const int attr = r < 10 ? '0' : r == 11 ? 30 + 59 % 8 : 30 + (35 + r) % 8;
+    EXPECT_EQ(rig.term.ScreenAttr[r][0], attr) << "row " << r;
+  }
+  EXPECT_EQ(rig.AttrRow(11).substr(1), std::string(79, '0'));
+  EXPECT_EQ(rig.surface.At(0, 24).Text, (Color{255, 255, 0}));  // 33: yellow
+  EXPECT_EQ(rig.surface.At(0, 23).Text, (Color{0, 128, 0}));    // 32: dark green
+
+  rig.Feed("\x1b[2J");
+  for (int r = 0; r < vt100::Rows; ++r) {
+    EXPECT_EQ(rig.ModelRow(r), Padded("")) << "row " << r;
+    EXPECT_EQ(rig.surface.RowText(r), Padded("")) << "row " << r;
+    EXPECT_EQ(rig.AttrRow(r), std::string(80, '0')) << "row " << r;
+  }
+}
+
 TEST(Scrolling, AThousandLinesKeepTheLastOnes) {
   TerminalRig rig;
   for (int i = 0; i < 1000; ++i) rig.Feed("line " + std::to_string(i) + "\r\n");

@@ -12,6 +12,7 @@ speed drifts between runs; compare medians of one session, never single runs.
 Needs DISPLAY (bench/e2e_bench.sh starts Xvfb and calls this).
 """
 import argparse
+import atexit
 import os
 import shutil
 import signal
@@ -35,7 +36,7 @@ class Client:
     def __init__(self, name, argv, env=None, before_start=None, after_start=None):
         self.name = name
         self.argv = argv              # port -> argument vector
-        self.env = env
+        self.env = env or {}          # added to the environment of the moment
         self.before_start = before_start
         self.after_start = after_start  # (process, port) -> None: make it connect
 
@@ -43,7 +44,7 @@ class Client:
         if self.before_start:
             self.before_start()
         proc = subprocess.Popen(self.argv(port), stdout=log, stderr=log,
-                                env=self.env, start_new_session=True)
+                                env=dict(os.environ, **self.env), start_new_session=True)
         if self.after_start:
             self.after_start(proc, port)
         return proc
@@ -89,6 +90,48 @@ def connect_through_dialog(proc, port, screen_dump):
     xdotool("key", "Tab")
     xdotool("type", "--delay", "20", str(port))
     xdotool("key", "Return")
+
+
+def display_alive():
+    return subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+_own_xvfb = []
+
+
+def ensure_display():
+    """Starts a new Xvfb if the X server has gone away.
+
+    On this shared machine the X server has now and then vanished in the middle of a
+    session; the run it took with it is repeated on a new one.
+    """
+    if display_alive():
+        return
+    print(f"# the X server {os.environ.get('DISPLAY')} is gone; starting another", file=sys.stderr)
+    for n in range(300, 400):
+        if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            continue
+        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.environ["DISPLAY"] = f":{n}"
+        try:
+            wait_for("the new X server", display_alive, 10)
+        except RuntimeError:
+            proc.kill()
+            proc.wait()
+            continue
+        if proc.poll() is None:
+            if not _own_xvfb:
+                atexit.register(stop_own_displays)
+            _own_xvfb.append(proc)
+            return
+    raise RuntimeError("could not start another X server")
+
+
+def stop_own_displays():
+    for proc in _own_xvfb:
+        proc.terminate()
+        proc.wait()
 
 
 def stop(proc):
@@ -145,6 +188,19 @@ def wait_for_reply(conn, marker, timeout):
     return time.perf_counter()
 
 
+def attempt(what, action, tries=3):
+    """Runs action(); a failure of the surroundings (X server, window, socket) is
+    reported and the whole attempt repeated, so no run is half measured."""
+    for n in range(tries):
+        ensure_display()
+        try:
+            return action()
+        except (RuntimeError, OSError) as e:
+            if n == tries - 1:
+                raise
+            print(f"# {what} failed ({e}); trying again", file=sys.stderr)
+
+
 class Session:
     """One client connected to our host; the host's end of it."""
 
@@ -155,14 +211,18 @@ class Session:
         self.listener.settimeout(CONNECT_TIMEOUT)
         port = self.listener.getsockname()[1]
         self.log = open(os.path.join(logdir, f"{client.name}.log"), "ab")
-        self.proc = client.start(port, self.log)
+        self.proc = None
         try:
-            self.conn, _ = self.listener.accept()
-        except socket.timeout:
+            self.proc = client.start(port, self.log)
+            try:
+                self.conn, _ = self.listener.accept()
+            except socket.timeout:
+                raise RuntimeError(f"{client.name} did not connect")
+            self.conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            settle(self.conn)
+        except BaseException:
             self.close()
-            raise RuntimeError(f"{client.name} did not connect")
-        self.conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        settle(self.conn)
+            raise
 
     def measure(self, payload):
         """Sends the payload and the marker; seconds from the first byte to the reply."""
@@ -179,7 +239,8 @@ class Session:
         if hasattr(self, "conn"):
             self.conn.close()
         self.listener.close()
-        stop(self.proc)
+        if self.proc:
+            stop(self.proc)
         self.log.close()
 
 
@@ -253,13 +314,13 @@ def main():
     screen_dump = os.path.join(tempfile.mkdtemp(prefix="bench-screen-"), "screen.txt")
     clients = {
         "brindle": Client("brindle", lambda port: args.wrap.split() + [os.path.join(build, "client", "brindle")],
-                          env=dict(os.environ, BRINDLE_SCREEN_DUMP=screen_dump),
+                          env={"BRINDLE_SCREEN_DUMP": screen_dump},
                           before_start=lambda: os.path.exists(screen_dump) and os.unlink(screen_dump),
                           after_start=lambda proc, port: connect_through_dialog(proc, port, screen_dump)),
     }
     # PuTTY keeps settings and a random seed in HOME; a fresh one gives its defaults.
     putty_home = tempfile.mkdtemp(prefix="bench-putty-")
-    putty_env = dict(os.environ, HOME=putty_home)
+    putty_env = {"HOME": putty_home}
     clients["putty"] = Client("putty", lambda port: ["putty", "-telnet", "-P", str(port), "127.0.0.1"],
                               env=putty_env)
     chosen = [clients[c] for c in args.clients.split(",")]
@@ -279,16 +340,19 @@ def main():
         expected = expected_screen(generator, kind, int(mb * MB))
         for run in range(args.runs):
             for c in chosen:
-                s = Session(c, logdir)
-                try:
-                    seconds = s.measure(payload)
-                    if c.name == "brindle" and not check_screen(screen_dump, expected):
-                        wrong_screens += 1
-                    if args.shots and run == args.runs - 1:
-                        time.sleep(1.5)
-                        screenshot(os.path.join(args.shots, f"{c.name}-{kind}.png"))
-                finally:
-                    s.close()
+                def one_run():
+                    s = Session(c, logdir)
+                    try:
+                        seconds = s.measure(payload)
+                        right = c.name != "brindle" or check_screen(screen_dump, expected)
+                        if args.shots and run == args.runs - 1:
+                            time.sleep(1.5)
+                            screenshot(os.path.join(args.shots, f"{c.name}-{kind}.png"))
+                    finally:
+                        s.close()
+                    return seconds, right
+                seconds, right = attempt(f"{kind} run {run + 1} of {c.name}", one_run)
+                wrong_screens += 0 if right else 1
                 rate = len(payload) / MB / seconds
                 results.setdefault((kind, c.name), []).append(rate)
                 print(f"  {kind:6} run {run + 1} {c.name:8} {len(payload) / MB:6.2f} MB "
@@ -310,24 +374,28 @@ def main():
         payload = make_payload(generator, "plain", int(args.memory_mb * MB))
         print()
         for c in chosen:
-            s = Session(c, logdir)
-            try:
-                s.measure(payload)
-                peak = peak_rss_kib(s.proc.pid)
-            finally:
-                s.close()
+            def memory_run():
+                s = Session(c, logdir)
+                try:
+                    s.measure(payload)
+                    return peak_rss_kib(s.proc.pid)
+                finally:
+                    s.close()
+            peak = attempt(f"the memory run of {c.name}", memory_run)
             print(f"peak resident memory, {c.name}, {args.memory_mb:g} MB plain run: {peak / 1024:.1f} MB")
 
     if args.idle_seconds > 0:
         print()
         for c in chosen:
-            s = Session(c, logdir)
-            try:
-                before = cpu_seconds(s.proc.pid)
-                time.sleep(args.idle_seconds)
-                used = cpu_seconds(s.proc.pid) - before
-            finally:
-                s.close()
+            def idle_run():
+                s = Session(c, logdir)
+                try:
+                    before = cpu_seconds(s.proc.pid)
+                    time.sleep(args.idle_seconds)
+                    return cpu_seconds(s.proc.pid) - before
+                finally:
+                    s.close()
+            used = attempt(f"the idle run of {c.name}", idle_run)
             print(f"idle CPU, {c.name}, connected for {args.idle_seconds:g} s: "
                   f"{used:.3f} s = {100 * used / args.idle_seconds:.2f} % of one core")
     shutil.rmtree(putty_home, ignore_errors=True)

@@ -70,8 +70,11 @@ void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& c
     if (update) *update = {scroll.Left, top * cellHeight_, scroll.Right, end * cellHeight_};
     return;
   }
-  std::rotate(rowIndex_.begin() + top, rowIndex_.begin() + top + shift,
-              rowIndex_.begin() + end);
+  if (shift == 1 && end == Rows) {
+    RotateRowOrderUp(rowIndex_, top);  // every scroll of the terminal
+  } else {
+    std::rotate(rowIndex_.begin() + top, rowIndex_.begin() + top + shift, rowIndex_.begin() + end);
+  }
   // Every row from top to end now shows other cells.
   RowSet moved;
   moved.set();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "RowOrder.h"
 #include "Surface.h"
 
 enum FontFlag : std::uint8_t { FontBold = 1, FontItalic = 2, FontUnderline = 4 };
@@ -100,7 +101,7 @@ class CellSurface final : public Surface {
   std::unique_ptr<std::uint8_t[]> colOfX_;
   std::unique_ptr<std::uint8_t[]> rowOfY_;
   std::array<RowCells, Rows> cells_{};
-  std::array<std::uint8_t, Rows> rowIndex_{};
+  RowOrder rowIndex_{};
   RowSet dirty_;
   bool minimized_ = false;
   bool opaque_ = true;

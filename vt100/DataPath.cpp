@@ -61,10 +61,7 @@ void Terminal::FillCellTables() {
   for (int r = 0; r < Rows; ++r) cellY_[r] = RoundHalfEven(r * static_cast<double>(CharHeight));
 }
 
-void RowTable::RotateUp(int first) {
-  if (first < 0 || first >= Rows) return;
-  std::rotate(order_.begin() + first, order_.begin() + first + 1, order_.end());
-}
+
 
 // Everything but a printable character outside an escape sequence.
 std::uint8_t Terminal::ProcessOtherByte(std::uint8_t b) {

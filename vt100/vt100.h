@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Color.h"
+#include "RowOrder.h"
 #include "Surface.h"
 
 namespace vt100 {
@@ -40,7 +41,7 @@ class RowTable {
   static constexpr std::size_t size() { return Rows; }
   void fill(const Row& row) { rows_.fill(row); }
   // Rows first+1 to 24 move up one place; the row that was first comes out as row 24.
-  void RotateUp(int first);
+  void RotateUp(int first) { RotateRowOrderUp(order_, first); }
 
   // Rows in screen order, for range-for.
   template <class Table, class RowRef>
@@ -67,7 +68,7 @@ class RowTable {
 
  private:
   std::array<Row, Rows> rows_{};
-  std::array<std::uint8_t, Rows> order_{};
+  RowOrder order_{};
 };
 
 // What the terminal needs of the window it lives in.

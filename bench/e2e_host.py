@@ -33,26 +33,18 @@ CONNECT_TIMEOUT = 30.0
 class Client:
     """One client program: how to start it so that it connects to 127.0.0.1:port."""
 
-    def __init__(self, name, argv, env=None, before_start=None, after_start=None):
+    def __init__(self, name, argv, env=None, before_start=None):
         self.name = name
         self.argv = argv              # port -> argument vector
         self.env = env or {}          # added to the environment of the moment
         self.before_start = before_start
-        self.after_start = after_start  # (process, port) -> None: make it connect
 
     def start(self, port, log):
         if self.before_start:
             self.before_start()
         proc = subprocess.Popen(self.argv(port), stdout=log, stderr=log,
                                 env=dict(os.environ, **self.env), start_new_session=True)
-        if self.after_start:
-            self.after_start(proc, port)
         return proc
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, text=True).stdout.split()
 
 
 def wait_for(what, test, seconds):
@@ -63,33 +55,6 @@ def wait_for(what, test, seconds):
             return result
         time.sleep(0.1)
     raise RuntimeError(f"timed out waiting for {what}")
-
-
-def connect_through_dialog(proc, port, screen_dump):
-    """As a person would: Ctrl+R, host, Tab, port, Enter in the Remote host dialog."""
-    window = wait_for("the Brindle window",
-                      lambda: xdotool("search", "--onlyvisible", "--name", "^Brindle$"), 15)[0]
-    # The first screen written out means the window's event loop is running.
-    wait_for("the screen dump", lambda: os.path.exists(screen_dump), 15)
-    # No window manager under Xvfb gives a new window the keyboard, and Qt may not have
-    # taken it in when the first key arrives; a second Ctrl+R only brings the same
-    # dialog forward, so pressing it again is harmless.
-    for _ in range(5):
-        xdotool("windowfocus", "--sync", window)
-        xdotool("key", "ctrl+r")
-        try:
-            dialog = wait_for("the Remote host dialog",
-                              lambda: xdotool("search", "--onlyvisible", "--name", "^Remote host$"), 3)[0]
-            break
-        except RuntimeError:
-            continue
-    else:
-        raise RuntimeError("Ctrl+R opened no Remote host dialog")
-    wait_for("the dialog to take the keyboard", lambda: xdotool("getwindowfocus") == [dialog], 10)
-    xdotool("type", "--delay", "20", "127.0.0.1")
-    xdotool("key", "Tab")
-    xdotool("type", "--delay", "20", str(port))
-    xdotool("key", "Return")
 
 
 def display_alive():
@@ -313,10 +278,10 @@ def main():
     # The program keeps this file holding the text of its screen (a hook for tests).
     screen_dump = os.path.join(tempfile.mkdtemp(prefix="bench-screen-"), "screen.txt")
     clients = {
-        "brindle": Client("brindle", lambda port: args.wrap.split() + [os.path.join(build, "client", "brindle")],
+        "brindle": Client("brindle", lambda port: args.wrap.split() + [
+            os.path.join(build, "client", "brindle"), "127.0.0.1", str(port)],
                           env={"BRINDLE_SCREEN_DUMP": screen_dump},
-                          before_start=lambda: os.path.exists(screen_dump) and os.unlink(screen_dump),
-                          after_start=lambda proc, port: connect_through_dialog(proc, port, screen_dump)),
+                          before_start=lambda: os.path.exists(screen_dump) and os.unlink(screen_dump)),
     }
     # PuTTY keeps settings and a random seed in HOME; a fresh one gives its defaults.
     putty_home = tempfile.mkdtemp(prefix="bench-putty-")

@@ -48,7 +48,7 @@ package_pkgs=(dpkg-dev file)
 # libkrb5-3: what the unpacked inetutils telnetd links against.
 test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3 ncurses-bin
   desktop-file-utils)
-bench_pkgs=(libbenchmark-dev xvfb xauth x11-utils xdotool imagemagick putty valgrind)
+bench_pkgs=(libbenchmark-dev xvfb xauth x11-utils imagemagick putty valgrind)
 
 want=("${build_pkgs[@]}")
 case "${1:-build}" in

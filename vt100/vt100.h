@@ -43,6 +43,14 @@ class RowTable {
   // Rows first+1 to 24 move up one place; the row that was first comes out as row 24.
   void RotateUp(int first) { RotateRowOrderUp(order_, first); }
 
+  // Equal when the same rows are shown, however they are stored.
+  friend bool operator==(const RowTable& a, const RowTable& b) {
+    for (std::size_t r = 0; r < Rows; ++r) {
+      if (a[r] != b[r]) return false;
+    }
+    return true;
+  }
+
   // Rows in screen order, for range-for.
   template <class Table, class RowRef>
   class Iterator {

@@ -18,6 +18,13 @@ struct Host : vt100::TerminalHost {
   bool IsReceiving() const override { return receiving; }
 };
 
+// Out of line so that a profiler can count the receive path alone:
+//   valgrind --tool=callgrind --toggle-collect='*FeedBatch*' ...
+[[gnu::noinline]] void FeedBatch(telnet::TelnetEngine& engine, const std::uint8_t* bytes,
+                                 std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) engine.Dispatch(bytes[i]);
+}
+
 void ReceivePath(benchmark::State& state, workloads::Kind kind) {
   const std::string data = workloads::Make(kind, 4 << 20);
   Host host;
@@ -31,7 +38,7 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind) {
   for (auto _ : state) {
     host.receiving = true;
     term.CursorHold(true);
-    for (std::size_t i = 0; i < data.size(); ++i) engine.Dispatch(bytes[i]);
+    FeedBatch(engine, bytes, data.size());
     term.CursorHold(false);
     host.receiving = false;
     surface.TakeDirtyRows();

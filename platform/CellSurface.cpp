@@ -1,6 +1,7 @@
 #include "CellSurface.h"
 
 #include <algorithm>
+#include <cstring>
 
 CellSurface::CellSurface(int cellWidth, int cellHeight)
     : cellWidth_(std::max(1, cellWidth)),
@@ -12,7 +13,7 @@ CellSurface::CellSurface(int cellWidth, int cellHeight)
   for (int x = 0; x < screenWidth_; ++x) colOfX_[x] = static_cast<std::uint8_t>(x / cellWidth_);
   for (int y = 0; y < screenHeight_; ++y) rowOfY_[y] = static_cast<std::uint8_t>(y / cellHeight_);
   for (int r = 0; r < Rows; ++r) rowIndex_[r] = static_cast<std::uint8_t>(r);
-  for (auto& row : cells_) row.fill(Cell{' ', foreColor_, backColor_, 0, false});
+  for (auto& row : cells_) row.fill(Cell{' ', 0, false, foreColor_, backColor_});
 }
 
 std::string CellSurface::RowText(int row) const {
@@ -33,10 +34,30 @@ void CellSurface::MarkDirtyRows(const RowSet& rows) {
   if (wasClean && dirty_.any() && onChange_) onChange_();
 }
 
+// Blanks, the usual run of more than one character (a scroll's new row, an erase),
+// are one value filled in; other text is built cell by cell.
+void CellSurface::WriteRun(Cell* cells, const std::uint8_t* text, int n) const {
+  const std::uint64_t pen = CellBits(pen_) & ~std::uint64_t{0xFF};
+  if (n > 1 && std::memcmp(text, text + 1, static_cast<std::size_t>(n - 1)) == 0) {
+    const std::uint64_t value = pen | text[0];
+    int i = 0;
+    // Four cells a step become two 16-byte stores.
+    for (; i + 4 <= n; i += 4) {
+      StoreCell(cells + i, value);
+      StoreCell(cells + i + 1, value);
+      StoreCell(cells + i + 2, value);
+      StoreCell(cells + i + 3, value);
+    }
+    for (; i < n; ++i) StoreCell(cells + i, value);
+    return;
+  }
+  for (int i = 0; i < n; ++i) StoreCell(cells + i, pen | text[i]);
+}
+
 // Transparent text: the cells keep their backgrounds. Rare, so kept out of the way
 // of the opaque path above.
 void CellSurface::WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n) const {
-  for (int i = 0; i < n; ++i) cells[i] = Cell{text[i], pen_.Text, cells[i].Back, pen_.Flags, false};
+  for (int i = 0; i < n; ++i) cells[i] = Cell{text[i], pen_.Flags, false, pen_.Text, cells[i].Back};
 }
 
 void CellSurface::InvertRect(int x, int y, int width, int height) {
@@ -53,18 +74,25 @@ void CellSurface::InvertRect(int x, int y, int width, int height) {
 
 int CellSurface::RowAtOrBelow(std::int32_t y) const {
   if (y <= 0) return 0;
-  const std::int64_t row = (static_cast<std::int64_t>(y) + cellHeight_ - 1) / cellHeight_;
-  return static_cast<int>(std::min<std::int64_t>(row, Rows));
+  if (y > screenHeight_) return Rows;
+  return rowOfY_[y - 1] + 1;  // the row of the pixel above the edge, plus one
+}
+
+int CellSurface::RowAbove(std::int32_t y) const {
+  if (y <= 0) return 0;
+  if (y >= screenHeight_) return Rows;
+  return rowOfY_[y];
 }
 
 void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
                              PixelRect* update) {
   // Only whole-row upward moves arise: the terminal scrolls by one cell height.
-  const int shift = dy < 0 ? (-dy) / cellHeight_ : 0;
+  // Rows come from the pixel tables: a scroll per received line is too often for
+  // divisions.
+  const int shift = dy == -cellHeight_ ? 1 : dy < 0 ? (-dy) / cellHeight_ : 0;
   if (shift <= 0) return;
   const int top = std::max(RowAtOrBelow(scroll.Top), RowAtOrBelow(clip.Top));
-  const int bottom = std::min(scroll.Bottom / cellHeight_, clip.Bottom / cellHeight_);
-  const int end = std::clamp(bottom, 0, Rows);
+  const int end = std::min(RowAbove(scroll.Bottom), RowAbove(clip.Bottom));
   if (end - top <= shift) {
     // Nothing inside the region survives the move; the strip is the whole region.
     if (update) *update = {scroll.Left, top * cellHeight_, scroll.Right, end * cellHeight_};
@@ -90,7 +118,7 @@ void CellSurface::SetBackColor(Color c) {
 }
 
 void CellSurface::Clear() {
-  for (auto& row : cells_) row.fill(Cell{' ', foreColor_, backColor_, 0, false});
+  for (auto& row : cells_) row.fill(Cell{' ', 0, false, foreColor_, backColor_});
   MarkDirtyRows(RowSet{}.set());
 }
 

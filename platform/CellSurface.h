@@ -3,6 +3,9 @@
 // and inversion. Drawing fills cells; a view paints the changed rows later. Rows are
 // addressed through an index so that scrolling moves indices, not cells.
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -14,18 +17,31 @@
 
 enum FontFlag : std::uint8_t { FontBold = 1, FontItalic = 2, FontUnderline = 4 };
 
-struct Cell {
+// Eight bytes, so that writing a cell is one store.
+struct alignas(8) Cell {
   std::uint8_t Glyph = ' ';
+  std::uint8_t Flags : 7 = 0;  // FontFlag bits
+  bool Inverted : 1 = false;
   Color Text{};
   Color Back{};
-  std::uint8_t Flags = 0;
-  bool Inverted = false;
 
   // Inverting a cell complements every pixel it shows.
   Color ShownText() const { return Inverted ? Text.Inverted() : Text; }
   Color ShownBack() const { return Inverted ? Back.Inverted() : Back; }
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+static_assert(sizeof(Cell) == 8 && offsetof(Cell, Glyph) == 0 &&
+              std::endian::native == std::endian::little);
+
+// A cell as one 64-bit value, its glyph in the low byte, and back.
+inline std::uint64_t CellBits(const Cell& cell) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &cell, sizeof bits);
+  return bits;
+}
+inline void StoreCell(Cell* at, std::uint64_t bits) {
+  std::memcpy(static_cast<void*>(at), &bits, sizeof bits);
+}
 
 class CellSurface final : public Surface {
  public:
@@ -88,9 +104,12 @@ class CellSurface final : public Surface {
     if (wasClean && onChange_) onChange_();
   }
   void MarkDirtyRows(const RowSet& rows);
+  void WriteRun(Cell* cells, const std::uint8_t* text, int n) const;
   [[gnu::noinline]] void WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n) const;
   // Pixel edge to the first whole row at or below it, within 0..Rows.
   int RowAtOrBelow(std::int32_t y) const;
+  // Pixel edge to the number of whole rows above it, within 0..Rows.
+  int RowAbove(std::int32_t y) const;
 
   int cellWidth_;
   int cellHeight_;
@@ -107,7 +126,7 @@ class CellSurface final : public Surface {
   bool opaque_ = true;
   // What text output writes into a cell besides its glyph: the colours and font
   // flags in force.
-  Cell pen_{' ', {}, {255, 255, 255}, 0, false};
+  Cell pen_{' ', 0, false, {}, {255, 255, 255}};
   Color foreColor_{};
   Color backColor_{255, 255, 255};
   int beeps_ = 0;
@@ -129,20 +148,12 @@ inline void CellSurface::TextOut(int x, int y, const std::uint8_t* text, int cou
   if (opaque_) {
     if (count == 1) {
       // What the terminal sends for every printed character.
-      *cells = pen_;
-      cells->Glyph = *text;
+      StoreCell(cells, (CellBits(pen_) & ~std::uint64_t{0xFF}) | *text);
     } else {
-      const int n = std::min(count, Columns - col);
-      // A local copy: as far as the compiler knows, the cells could overlap pen_.
-      Cell pen = pen_;
-      for (int i = 0; i < n; ++i) {
-        pen.Glyph = text[i];
-        cells[i] = pen;
-      }
+      WriteRun(cells, text, std::min(count, Columns - col));
     }
   } else {
-    const int n = std::min(count, Columns - col);
-    WriteKeepingBack(cells, text, n);
+    WriteKeepingBack(cells, text, std::min(count, Columns - col));
   }
   MarkDirty(row);
 }

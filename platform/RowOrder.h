@@ -14,6 +14,12 @@ inline void RotateRowOrderUp(RowOrder& order, int first) {
   static_assert(std::endian::native == std::endian::little);
   if (first < 0 || first >= static_cast<int>(order.size())) return;
   const std::uint8_t lost = order[static_cast<std::size_t>(first)];
+  if (first == 0) {
+    // The whole screen scrolls, nearly always: one fixed-size move.
+    std::memmove(order.data(), order.data() + 1, order.size() - 1);
+    order.back() = lost;
+    return;
+  }
   std::uint64_t w[4] = {};
   std::memcpy(w, order.data(), order.size());
   for (int k = 0; k < 4; ++k) {

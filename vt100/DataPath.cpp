@@ -59,6 +59,7 @@ void Terminal::InitTerminal() {
 void Terminal::FillCellTables() {
   for (int c = 0; c < Columns; ++c) cellX_[c] = RoundHalfEven(c * static_cast<double>(CharWidth));
   for (int r = 0; r < Rows; ++r) cellY_[r] = RoundHalfEven(r * static_cast<double>(CharHeight));
+  lineHeight_ = RoundHalfEven(CharHeight);
 }
 
 
@@ -117,13 +118,15 @@ std::uint8_t Terminal::ProcessOtherByte(std::uint8_t b) {
 }
 
 void Terminal::ScrollUp() {
-  const std::int32_t lineHeight = RoundHalfEven(CharHeight);
+  const std::int32_t lineHeight = lineHeight_;
   if (!surface_.IsMinimized()) {
     surface_.ScrollRect(-lineHeight, ScrollRect, ClipRect, &UpdateRect);
     DrawText(0, CursorRow, BlankRow.data(), Columns);
   }
-  // Integer division of the rounded operands, truncated toward zero.
-  const std::int32_t first = std::max<std::int32_t>(0, ScrollRect.Top / std::max(1, lineHeight));
+  // Integer division of the rounded operands, truncated toward zero; a region at
+  // the top, the usual case, needs none.
+  const std::int32_t first =
+      ScrollRect.Top <= 0 ? 0 : ScrollRect.Top / std::max(1, lineHeight);
   // Rows first+1 to 24 move up; the lost row first is reused as the blank row 24.
   ScreenText.RotateUp(first);
   ScreenAttr.RotateUp(first);

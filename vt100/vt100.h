@@ -215,6 +215,7 @@ class Terminal {
   TerminalHost& host_;
   std::array<std::int32_t, Columns> cellX_{};
   std::array<std::int32_t, Rows> cellY_{};
+  std::int32_t lineHeight_ = 0;  // CharHeight in whole pixels, what a scroll moves
 };
 
 }  // namespace vt100

@@ -23,22 +23,6 @@ constexpr bool IsUndefined(std::uint8_t b) {
   return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
-constexpr bool ComputeLetter(std::uint8_t b) {
-  if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) return true;
-  switch (b) {
-    case 0x83: case 0x88: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C:
-    case 0x9E: case 0x9F: case 0xAA: case 0xB5: case 0xBA:
-      return true;
-    default:
-      return b >= 0xC0 && b != 0xD7 && b != 0xF7;
-  }
-}
-
-constexpr std::array<bool, 256> kLetters = [] {
-  std::array<bool, 256> t{};
-  for (int b = 0; b < 256; ++b) t[b] = ComputeLetter(static_cast<std::uint8_t>(b));
-  return t;
-}();
 }  // namespace
 
 char16_t ToUnicode(std::uint8_t b) {
@@ -47,8 +31,6 @@ char16_t ToUnicode(std::uint8_t b) {
   if (b < 128 || b >= 160) return static_cast<char16_t>(b);
   return kHigh[b - 128];
 }
-
-bool IsLetter(std::uint8_t b) { return kLetters[b]; }
 
 int FromUnicode(char16_t ch) {
   if (ch < 128 || (ch >= 160 && ch < 256)) return ch;

@@ -11,6 +11,11 @@ constexpr Color kLightGrey{224, 224, 224};
 }  // namespace
 
 std::int32_t RoundHalfEven(double value) {
+  // Whole numbers, what hosts send, are already rounded.
+  if (value >= -2147483648.0 && value <= 2147483647.0) {
+    const auto whole = static_cast<std::int32_t>(value);
+    if (whole == value) return whole;
+  }
   if (!(value == value)) return 0;  // NaN
   const double r = std::nearbyint(std::clamp(value, -2147483648.0, 2147483647.0));
   return static_cast<std::int32_t>(r);

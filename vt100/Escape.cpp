@@ -21,9 +21,19 @@ std::int16_t Saturate16(std::int64_t v) {
 }
 
 // Counts of cursor moves: 0 (and a missing parameter) mean 1.
-std::int32_t CountOf(const std::string& param) {
+std::int32_t CountOf(std::string_view param) {
   const std::int32_t n = RoundHalfEven(ReadNumber(param));
   return n == 0 ? 1 : n;
+}
+
+// NextParam on a view of the collected text: the parameters are read where they
+// were collected instead of being copied out one by one.
+std::string_view TakeParam(std::string_view& params) {
+  std::size_t i = 0;
+  while (i < params.size() && params[i] != ';') ++i;
+  const std::string_view first(params.data(), i);
+  params.remove_prefix(i < params.size() ? i + 1 : i);
+  return first;
 }
 
 // Trace lines show control characters by number, so the line stays one line.
@@ -163,28 +173,29 @@ void Terminal::ExecuteSingle(std::uint8_t ch) {
 void Terminal::ExecuteFinal(std::uint8_t final) {
   // The introducer, whichever it was, is dropped; the final stays on the last
   // parameter, where the number rule stops at it.
-  std::string params = EscBuffer.substr(1);
+  std::string_view params(EscBuffer);
+  params.remove_prefix(1);
   switch (final) {
     case 'A':
-      CursorRow = Saturate16(std::int64_t{CursorRow} - CountOf(NextParam(params)));
+      CursorRow = Saturate16(std::int64_t{CursorRow} - CountOf(TakeParam(params)));
       ClampRow();
       break;
     case 'B':
-      CursorRow = Saturate16(std::int64_t{CursorRow} + CountOf(NextParam(params)));
+      CursorRow = Saturate16(std::int64_t{CursorRow} + CountOf(TakeParam(params)));
       ClampRow();
       break;
     case 'C':
-      CursorCol = Saturate16(std::int64_t{CursorCol} + CountOf(NextParam(params)));
+      CursorCol = Saturate16(std::int64_t{CursorCol} + CountOf(TakeParam(params)));
       ClampCol();
       break;
     case 'D':
-      CursorCol = Saturate16(std::int64_t{CursorCol} - CountOf(NextParam(params)));
+      CursorCol = Saturate16(std::int64_t{CursorCol} - CountOf(TakeParam(params)));
       ClampCol();
       break;
     case 'H':
     case 'f': {
       // Parameters count from 1; a missing one reads 0 and clamps to the edge.
-      const double row = ReadNumber(NextParam(params));
+      const double row = ReadNumber(TakeParam(params));
       const double col = ReadNumber(params);
       CursorRow = Saturate16(RoundHalfEven(row - 1));
       ClampRow();
@@ -241,13 +252,13 @@ void Terminal::ExecuteFinal(std::uint8_t final) {
       // Every parameter is applied in turn, an empty one as 0; no parameter at all
       // still applies 0. Values no character can carry are skipped.
       do {
-        const std::int32_t code = RoundHalfEven(ReadNumber(NextParam(params)));
+        const std::int32_t code = RoundHalfEven(ReadNumber(TakeParam(params)));
         if (code >= 0 && code <= 255) ApplyAttribute(static_cast<std::uint8_t>(code));
       } while (!params.empty());
       break;
     case 'r': {
       // Only the top of the scroll region is honoured; the clip area follows it.
-      const double top = ReadNumber(NextParam(params));
+      const double top = ReadNumber(TakeParam(params));
       ScrollRect.Top = RoundHalfEven((top - 1) * static_cast<double>(CharHeight));
       ClipRect = ScrollRect;
       break;

@@ -61,7 +61,6 @@ class CellSurface final : public Surface {
   std::uint8_t CurrentFlags() const { return pen_.Flags; }
   int BeepCount() const { return beeps_; }
 
-  void SetMinimized(bool minimized) { minimized_ = minimized; }
   // Called once when a clean surface gets its first change, so a view can schedule
   // one repaint for any number of changes.
   void SetChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
@@ -70,7 +69,6 @@ class CellSurface final : public Surface {
   RowSet TakeDirtyRows();
 
   // Surface
-  bool IsMinimized() const override { return minimized_; }
   void TextOut(int x, int y, const std::uint8_t* text, int count) override;
   void InvertRect(int x, int y, int width, int height) override;
   void ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
@@ -122,7 +120,6 @@ class CellSurface final : public Surface {
   std::array<RowCells, Rows> cells_{};
   RowOrder rowIndex_{};
   RowSet dirty_;
-  bool minimized_ = false;
   bool opaque_ = true;
   // What text output writes into a cell besides its glyph: the colours and font
   // flags in force.

@@ -69,12 +69,7 @@ void Terminal::FillCellTables() {
 
 
 
-// Everything but a printable character outside an escape sequence.
-std::uint8_t Terminal::ProcessOtherByte(std::uint8_t b) {
-  if (InEscape) {
-    ProcessEscapeByte(b);
-    return StateData;
-  }
+std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
   switch (b) {
     case 0:
       break;

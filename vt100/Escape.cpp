@@ -51,6 +51,13 @@ std::string Printable(const std::string& text) {
 }  // namespace
 
 double ReadNumber(std::string_view text) {
+  {
+    // Plain digits ended by anything but a digit or a point, what hosts send.
+    std::size_t i = 0;
+    std::int32_t value = 0;
+    while (i < text.size() && i < 9 && IsDigit(text[i])) value = value * 10 + (text[i++] - '0');
+    if (i > 0 && (i == text.size() || (text[i] != '.' && !IsDigit(text[i])))) return value;
+  }
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
@@ -89,7 +96,7 @@ double ReadNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-void Terminal::ProcessEscapeByte(std::uint8_t b) {
+void Terminal::ProcessEscapeEdge(std::uint8_t b) {
   if (EscBuffer.empty() && !IsIntroducer(b)) {
     ExecuteSingle(b);
     InEscape = false;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Color.h"
+#include "Cp1252.h"
 #include "RowOrder.h"
 #include "Surface.h"
 
@@ -108,12 +109,16 @@ class Terminal {
   // Data path
   void InitTerminal();
   std::uint8_t ProcessDataByte(std::uint8_t b) {
-    // Printable characters, nearly all of what a host sends, take the short way.
-    if (!InEscape && b >= 32 && b != 255) {
-      PrintByte(b);
-      return StateData;
+    if (!InEscape) {
+      // Printable characters, nearly all of what a host sends, take the short way.
+      if (b >= 32 && b != 255) {
+        PrintByte(b);
+        return StateData;
+      }
+      return ProcessControlByte(b);
     }
-    return ProcessOtherByte(b);
+    ProcessEscapeByte(b);
+    return StateData;
   }
   void PutChar(std::uint8_t b) {
     DrawText(CursorCol, CursorRow, &b, 1);
@@ -126,7 +131,14 @@ class Terminal {
   void ResetBuffers();
 
   // Escape sequences
-  void ProcessEscapeByte(std::uint8_t b);
+  void ProcessEscapeByte(std::uint8_t b) {
+    // Parameter characters, most of a sequence, are only collected.
+    if (!EscBuffer.empty() && !cp1252::IsLetter(b) && EscBuffer.size() < MaxEscLength) {
+      EscBuffer.push_back(static_cast<char>(b));
+      return;
+    }
+    ProcessEscapeEdge(b);
+  }
   static std::string NextParam(std::string& params);
 
   // Erasing
@@ -189,11 +201,17 @@ class Terminal {
   bool ScreenReady = false;
 
  private:
-  std::uint8_t ProcessOtherByte(std::uint8_t b);
+  // Controls, ESC and IAC outside an escape sequence.
+  std::uint8_t ProcessControlByte(std::uint8_t b);
+  // The bytes of a sequence that do more than being collected: the first, the
+  // final, and the one that makes it too long.
+  void ProcessEscapeEdge(std::uint8_t b);
   void PrintByte(std::uint8_t b) {
+    // The cursor is always on the screen, so its cell's position is in the tables.
     const int col = CursorCol;
     const int row = CursorRow;
-    PutChar(b);
+    if (!surface_.IsMinimized()) surface_.TextOut(cellX_[col], cellY_[row], &b, 1);
+    if (col != Columns - 1) CursorCol = static_cast<std::int16_t>(col + 1);
     ScreenText[row][col] = b;
     ScreenAttr[row][col] = CurrentAttr;
   }

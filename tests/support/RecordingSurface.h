@@ -12,11 +12,10 @@ class RecordingSurface final : public Surface {
     int y;
     std::string text;
   };
-  explicit RecordingSurface(Surface& inner) : inner_(inner) {}
+  explicit RecordingSurface(Surface& inner) : inner_(inner) { ShareMinimized(inner); }
 
   std::vector<Text> texts;
 
-  bool IsMinimized() const override { return inner_.IsMinimized(); }
   void TextOut(int x, int y, const std::uint8_t* text, int count) override {
     texts.push_back({x, y, std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(count))});
     inner_.TextOut(x, y, text, count);

@@ -12,7 +12,7 @@ CellSurface::CellSurface(int cellWidth, int cellHeight)
       rowOfY_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(screenHeight_))) {
   for (int x = 0; x < screenWidth_; ++x) colOfX_[x] = static_cast<std::uint8_t>(x / cellWidth_);
   for (int y = 0; y < screenHeight_; ++y) rowOfY_[y] = static_cast<std::uint8_t>(y / cellHeight_);
-  for (int r = 0; r < Rows; ++r) rowIndex_[r] = static_cast<std::uint8_t>(r);
+  for (int r = 0; r < Rows; ++r) rows_[r] = &cells_[r];
   for (auto& row : cells_) row.fill(Cell{' ', 0, false, foreColor_, backColor_});
 }
 
@@ -23,15 +23,17 @@ std::string CellSurface::RowText(int row) const {
 }
 
 CellSurface::RowSet CellSurface::TakeDirtyRows() {
-  RowSet taken = dirty_;
-  dirty_.reset();
+  RowSet taken;
+  for (int r = 0; r < Rows; ++r) taken[static_cast<std::size_t>(r)] = dirty_[r];
+  dirty_.fill(false);
+  anyDirty_ = false;
   return taken;
 }
 
-void CellSurface::MarkDirtyRows(const RowSet& rows) {
-  const bool wasClean = dirty_.none();
-  dirty_ |= rows;
-  if (wasClean && dirty_.any() && onChange_) onChange_();
+void CellSurface::MarkDirtyRows(int from, int to) {
+  if (from >= to) return;
+  std::fill(dirty_.begin() + from, dirty_.begin() + to, true);
+  NoteChange();
 }
 
 // Blanks, the usual run of more than one character (a scroll's new row, an erase),
@@ -66,7 +68,7 @@ void CellSurface::InvertRect(int x, int y, int width, int height) {
   const int col1 = std::min(Columns, (x + width + cellWidth_ - 1) / cellWidth_);
   const int row1 = std::min(Rows, (y + height + cellHeight_ - 1) / cellHeight_);
   for (int r = row0; r < row1; ++r) {
-    RowCells& cells = cells_[rowIndex_[r]];
+    RowCells& cells = *rows_[r];
     for (int c = col0; c < col1; ++c) cells[c].Inverted = !cells[c].Inverted;
     MarkDirty(r);
   }
@@ -98,17 +100,16 @@ void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& c
     if (update) *update = {scroll.Left, top * cellHeight_, scroll.Right, end * cellHeight_};
     return;
   }
-  if (shift == 1 && end == Rows) {
-    RotateRowOrderUp(rowIndex_, top);  // every scroll of the terminal
+  if (shift == 1 && top == 0 && end == Rows) {
+    // Every scroll of a whole-screen region: one fixed-size move.
+    RowCells* const lost = rows_[0];
+    std::memmove(rows_.data(), rows_.data() + 1, sizeof(rows_[0]) * (Rows - 1));
+    rows_[Rows - 1] = lost;
   } else {
-    std::rotate(rowIndex_.begin() + top, rowIndex_.begin() + top + shift, rowIndex_.begin() + end);
+    std::rotate(rows_.begin() + top, rows_.begin() + top + shift, rows_.begin() + end);
   }
   // Every row from top to end now shows other cells.
-  RowSet moved;
-  moved.set();
-  moved >>= static_cast<std::size_t>(Rows - (end - top));
-  moved <<= static_cast<std::size_t>(top);
-  MarkDirtyRows(moved);
+  MarkDirtyRows(top, end);
   if (update) *update = {scroll.Left, (end - shift) * cellHeight_, scroll.Right, end * cellHeight_};
 }
 
@@ -119,7 +120,7 @@ void CellSurface::SetBackColor(Color c) {
 
 void CellSurface::Clear() {
   for (auto& row : cells_) row.fill(Cell{' ', 0, false, foreColor_, backColor_});
-  MarkDirtyRows(RowSet{}.set());
+  MarkDirtyRows(0, Rows);
 }
 
 void CellSurface::Beep() {

@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "RowOrder.h"
 #include "Surface.h"
 
 enum FontFlag : std::uint8_t { FontBold = 1, FontItalic = 2, FontUnderline = 4 };
@@ -54,8 +53,8 @@ class CellSurface final : public Surface {
 
   int CellWidth() const { return cellWidth_; }
   int CellHeight() const { return cellHeight_; }
-  const Cell& At(int col, int row) const { return cells_[rowIndex_[row]][col]; }
-  const RowCells& Row(int row) const { return cells_[rowIndex_[row]]; }
+  const Cell& At(int col, int row) const { return (*rows_[row])[col]; }
+  const RowCells& Row(int row) const { return *rows_[row]; }
   // The glyph bytes of one row, for tests and diagnostics.
   std::string RowText(int row) const;
   std::uint8_t CurrentFlags() const { return pen_.Flags; }
@@ -95,13 +94,17 @@ class CellSurface final : public Surface {
   }
   // Text arrives mostly one character at a time into a row already marked.
   void MarkDirty(int row) {
-    const auto r = static_cast<std::size_t>(row);
-    if (dirty_[r]) return;
-    const bool wasClean = dirty_.none();
-    dirty_[r] = true;
-    if (wasClean && onChange_) onChange_();
+    if (dirty_[static_cast<std::size_t>(row)]) return;
+    dirty_[static_cast<std::size_t>(row)] = true;
+    NoteChange();
   }
-  void MarkDirtyRows(const RowSet& rows);
+  // Rows from..to-1.
+  void MarkDirtyRows(int from, int to);
+  void NoteChange() {
+    if (anyDirty_) return;
+    anyDirty_ = true;
+    if (onChange_) onChange_();
+  }
   void WriteRun(Cell* cells, const std::uint8_t* text, int n) const;
   [[gnu::noinline]] void WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n) const;
   // Pixel edge to the first whole row at or below it, within 0..Rows.
@@ -118,8 +121,11 @@ class CellSurface final : public Surface {
   std::unique_ptr<std::uint8_t[]> colOfX_;
   std::unique_ptr<std::uint8_t[]> rowOfY_;
   std::array<RowCells, Rows> cells_{};
-  RowOrder rowIndex_{};
-  RowSet dirty_;
+  // The cells shown in each row: a scroll moves these pointers, not cells.
+  std::array<RowCells*, Rows> rows_{};
+  // One flag a row rather than a bit, so that marking is a byte test.
+  std::array<bool, Rows> dirty_{};
+  bool anyDirty_ = false;
   bool opaque_ = true;
   // What text output writes into a cell besides its glyph: the colours and font
   // flags in force.
@@ -141,7 +147,7 @@ inline void CellSurface::TextOut(int x, int y, const std::uint8_t* text, int cou
   }
   const int row = rowOfY_[y];
   const int col = colOfX_[x];
-  Cell* cells = cells_[rowIndex_[row]].data() + col;
+  Cell* cells = rows_[row]->data() + col;
   if (opaque_) {
     if (count == 1) {
       // What the terminal sends for every printed character.

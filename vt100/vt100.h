@@ -4,12 +4,12 @@
 // while the window is minimized only the model changes.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "Color.h"
 #include "Cp1252.h"
-#include "RowOrder.h"
 #include "Surface.h"
 
 namespace vt100 {
@@ -30,19 +30,35 @@ constexpr std::uint8_t PlainAttr = '0';
 using Row = std::array<std::uint8_t, Columns>;
 
 // The 25 rows of the screen, indexed like an array of rows (table[r][c]). Rows live
-// in fixed storage reached through an order table, so a scroll moves 25 indices
-// instead of 2,000 cells.
+// in fixed storage reached through a pointer for each screen row, so a scroll moves
+// 25 pointers instead of 2,000 cells.
 class RowTable {
  public:
   RowTable() {
-    for (int r = 0; r < Rows; ++r) order_[r] = static_cast<std::uint8_t>(r);
+    for (std::size_t r = 0; r < Rows; ++r) shown_[r] = &rows_[r];
   }
-  Row& operator[](std::size_t r) { return rows_[order_[r]]; }
-  const Row& operator[](std::size_t r) const { return rows_[order_[r]]; }
+  // A copy shows the same rows from its own storage.
+  RowTable(const RowTable& other) : rows_(other.rows_) { PointLike(other); }
+  RowTable& operator=(const RowTable& other) {
+    if (this != &other) {
+      rows_ = other.rows_;
+      PointLike(other);
+    }
+    return *this;
+  }
+
+  Row& operator[](std::size_t r) { return *shown_[r]; }
+  const Row& operator[](std::size_t r) const { return *shown_[r]; }
   static constexpr std::size_t size() { return Rows; }
   void fill(const Row& row) { rows_.fill(row); }
   // Rows first+1 to 24 move up one place; the row that was first comes out as row 24.
-  void RotateUp(int first) { RotateRowOrderUp(order_, first); }
+  void RotateUp(int first) {
+    if (first < 0 || first >= Rows) return;
+    Row* const lost = shown_[static_cast<std::size_t>(first)];
+    std::memmove(shown_.data() + first, shown_.data() + first + 1,
+                 sizeof(Row*) * static_cast<std::size_t>(Rows - 1 - first));
+    shown_[Rows - 1] = lost;
+  }
 
   // Equal when the same rows are shown, however they are stored.
   friend bool operator==(const RowTable& a, const RowTable& b) {
@@ -76,8 +92,12 @@ class RowTable {
   const_iterator end() const { return {this, Rows}; }
 
  private:
+  void PointLike(const RowTable& other) {
+    for (std::size_t r = 0; r < Rows; ++r) shown_[r] = rows_.data() + (other.shown_[r] - other.rows_.data());
+  }
+
   std::array<Row, Rows> rows_{};
-  RowOrder order_{};
+  std::array<Row*, Rows> shown_{};
 };
 
 // What the terminal needs of the window it lives in.

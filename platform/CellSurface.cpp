@@ -39,7 +39,7 @@ void CellSurface::MarkDirtyRows(int from, int to) {
 // Blanks, the usual run of more than one character (a scroll's new row, an erase),
 // are one value filled in; other text is built cell by cell.
 void CellSurface::WriteRun(Cell* cells, const std::uint8_t* text, int n) const {
-  const std::uint64_t pen = CellBits(pen_) & ~std::uint64_t{0xFF};
+  const std::uint64_t pen = CellBits(pen_);
   if (n > 1 && std::memcmp(text, text + 1, static_cast<std::size_t>(n - 1)) == 0) {
     const std::uint64_t value = pen | text[0];
     int i = 0;

@@ -128,8 +128,8 @@ class CellSurface final : public Surface {
   bool anyDirty_ = false;
   bool opaque_ = true;
   // What text output writes into a cell besides its glyph: the colours and font
-  // flags in force.
-  Cell pen_{' ', 0, false, {}, {255, 255, 255}};
+  // flags in force. Its glyph stays 0, so a character is or-ed in.
+  Cell pen_{0, 0, false, {}, {255, 255, 255}};
   Color foreColor_{};
   Color backColor_{255, 255, 255};
   int beeps_ = 0;
@@ -148,10 +148,10 @@ inline void CellSurface::TextOut(int x, int y, const std::uint8_t* text, int cou
   const int row = rowOfY_[y];
   const int col = colOfX_[x];
   Cell* cells = rows_[row]->data() + col;
-  if (opaque_) {
-    if (count == 1) {
+  if (opaque_) [[likely]] {
+    if (count == 1) [[likely]] {
       // What the terminal sends for every printed character.
-      StoreCell(cells, (CellBits(pen_) & ~std::uint64_t{0xFF}) | *text);
+      StoreCell(cells, CellBits(pen_) | *text);
     } else {
       WriteRun(cells, text, std::min(count, Columns - col));
     }

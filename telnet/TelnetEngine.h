@@ -23,7 +23,7 @@ class TelnetEngine {
   // The dispatch step for one received byte. Data, the common case, goes straight
   // to the terminal.
   void Dispatch(std::uint8_t b) {
-    if (TelnetState == StateData) {
+    if (TelnetState == StateData) [[likely]] {
       TelnetState = terminal_.ProcessDataByte(b);
       return;
     }

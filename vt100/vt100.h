@@ -129,9 +129,9 @@ class Terminal {
   // Data path
   void InitTerminal();
   std::uint8_t ProcessDataByte(std::uint8_t b) {
-    if (!InEscape) {
+    if (!InEscape) [[likely]] {
       // Printable characters, nearly all of what a host sends, take the short way.
-      if (b >= 32 && b != 255) {
+      if (b >= 32 && b != 255) [[likely]] {
         PrintByte(b);
         return StateData;
       }
@@ -230,7 +230,9 @@ class Terminal {
     // The cursor is always on the screen, so its cell's position is in the tables.
     const int col = CursorCol;
     const int row = CursorRow;
-    if (!surface_.IsMinimized()) surface_.TextOut(cellX_[col], cellY_[row], &b, 1);
+    if (!surface_.IsMinimized()) [[likely]] {
+      surface_.TextOut(cellX_[col], cellY_[row], &b, 1);
+    }
     if (col != Columns - 1) CursorCol = static_cast<std::int16_t>(col + 1);
     ScreenText[row][col] = b;
     ScreenAttr[row][col] = CurrentAttr;

@@ -43,12 +43,9 @@ void CellSurface::WriteRun(Cell* cells, const std::uint8_t* text, int n) const {
   if (n > 1 && std::memcmp(text, text + 1, static_cast<std::size_t>(n - 1)) == 0) {
     const std::uint64_t value = pen | text[0];
     int i = 0;
-    // Four cells a step become two 16-byte stores.
-    for (; i + 4 <= n; i += 4) {
-      StoreCell(cells + i, value);
-      StoreCell(cells + i + 1, value);
-      StoreCell(cells + i + 2, value);
-      StoreCell(cells + i + 3, value);
+    // Eight cells a step become four 16-byte stores.
+    for (; i + 8 <= n; i += 8) {
+      for (int k = 0; k < 8; ++k) StoreCell(cells + i + k, value);
     }
     for (; i < n; ++i) StoreCell(cells + i, value);
     return;

@@ -94,7 +94,7 @@ class CellSurface final : public Surface {
   }
   // Text arrives mostly one character at a time into a row already marked.
   void MarkDirty(int row) {
-    if (dirty_[static_cast<std::size_t>(row)]) return;
+    if (dirty_[static_cast<std::size_t>(row)]) [[likely]] return;
     dirty_[static_cast<std::size_t>(row)] = true;
     NoteChange();
   }

@@ -22,7 +22,7 @@ struct Host : vt100::TerminalHost {
 //   valgrind --tool=callgrind --toggle-collect='*FeedBatch*' ...
 [[gnu::noinline]] void FeedBatch(telnet::TelnetEngine& engine, const std::uint8_t* bytes,
                                  std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) engine.Dispatch(bytes[i]);
+  engine.DispatchAll(bytes, size);
 }
 
 void ReceivePath(benchmark::State& state, workloads::Kind kind) {

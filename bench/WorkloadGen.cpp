@@ -27,7 +27,7 @@ std::string FinalScreen(const std::string& data) {
   vt100::Terminal term(surface, host);
   telnet::TelnetEngine engine(term, sender, trace);
   term.InitTerminal();
-  for (const char ch : data) engine.Dispatch(static_cast<std::uint8_t>(ch));
+  engine.DispatchAll(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
   std::string rows;
   for (int r = 0; r < CellSurface::Rows; ++r) rows += surface.RowText(r) + "\n";
   return rows;

@@ -249,7 +249,7 @@ void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
     const std::int32_t n =
         winsockClient_->GetData(batch_.data(), static_cast<std::int32_t>(batch_.size()));
     if (n <= 0) break;
-    for (std::int32_t i = 0; i < n; ++i) engine_.Dispatch(batch_[static_cast<std::size_t>(i)]);
+    engine_.DispatchAll(batch_.data(), static_cast<std::size_t>(n));
   }
   terminal_.CursorHold(false);
   Receiving = false;

@@ -4,14 +4,12 @@
 #include <cstring>
 
 CellSurface::CellSurface(int cellWidth, int cellHeight)
-    : cellWidth_(std::max(1, cellWidth)),
-      cellHeight_(std::max(1, cellHeight)),
+    : cellWidth_(std::clamp(cellWidth, 1, MaxCellSize)),
+      cellHeight_(std::clamp(cellHeight, 1, MaxCellSize)),
       screenWidth_(Columns * cellWidth_),
       screenHeight_(Rows * cellHeight_),
-      colOfX_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(screenWidth_))),
-      rowOfY_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(screenHeight_))) {
-  for (int x = 0; x < screenWidth_; ++x) colOfX_[x] = static_cast<std::uint8_t>(x / cellWidth_);
-  for (int y = 0; y < screenHeight_; ++y) rowOfY_[y] = static_cast<std::uint8_t>(y / cellHeight_);
+      colReciprocal_(Reciprocal(cellWidth_)),
+      rowReciprocal_(Reciprocal(cellHeight_)) {
   for (int r = 0; r < Rows; ++r) rows_[r] = &cells_[r];
   for (auto& row : cells_) row.fill(Cell{' ', 0, false, foreColor_, backColor_});
 }
@@ -74,13 +72,13 @@ void CellSurface::InvertRect(int x, int y, int width, int height) {
 int CellSurface::RowAtOrBelow(std::int32_t y) const {
   if (y <= 0) return 0;
   if (y > screenHeight_) return Rows;
-  return rowOfY_[y - 1] + 1;  // the row of the pixel above the edge, plus one
+  return CellIndex(y - 1, rowReciprocal_) + 1;  // the row of the pixel above the edge, plus one
 }
 
 int CellSurface::RowAbove(std::int32_t y) const {
   if (y <= 0) return 0;
   if (y >= screenHeight_) return Rows;
-  return rowOfY_[y];
+  return CellIndex(y, rowReciprocal_);
 }
 
 void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,

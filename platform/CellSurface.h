@@ -49,6 +49,7 @@ class CellSurface final : public Surface {
   using RowCells = std::array<Cell, Columns>;
   using RowSet = std::bitset<Rows>;
 
+  // Cell sizes are brought into 1 to MaxCellSize pixels.
   CellSurface(int cellWidth, int cellHeight);
 
   int CellWidth() const { return cellWidth_; }
@@ -112,14 +113,25 @@ class CellSurface final : public Surface {
   // Pixel edge to the number of whole rows above it, within 0..Rows.
   int RowAbove(std::int32_t y) const;
 
+  static constexpr int MaxCellSize = 4096;
+  // The cell a pixel of the screen lies in, pixel / size, as a multiply by a
+  // rounded-up reciprocal: text output, one call per received character, is too
+  // frequent for a division, and a table lookup lay on its critical path. Exact
+  // while pixel * size < 2^32, which holds for pixels on a screen of cells of at
+  // most MaxCellSize.
+  static std::uint64_t Reciprocal(int size) {
+    return (std::uint64_t{1} << 32) / static_cast<unsigned>(size) + 1;
+  }
+  static int CellIndex(int pixel, std::uint64_t reciprocal) {
+    return static_cast<int>((static_cast<std::uint64_t>(pixel) * reciprocal) >> 32);
+  }
+
   int cellWidth_;
   int cellHeight_;
-  // Column of each pixel x and row of each pixel y on the screen, so that text
-  // output, one call per received character, needs no division.
   int screenWidth_;
   int screenHeight_;
-  std::unique_ptr<std::uint8_t[]> colOfX_;
-  std::unique_ptr<std::uint8_t[]> rowOfY_;
+  std::uint64_t colReciprocal_;
+  std::uint64_t rowReciprocal_;
   std::array<RowCells, Rows> cells_{};
   // The cells shown in each row: a scroll moves these pointers, not cells.
   std::array<RowCells*, Rows> rows_{};
@@ -145,8 +157,8 @@ inline void CellSurface::TextOut(int x, int y, const std::uint8_t* text, int cou
       static_cast<unsigned>(y) >= static_cast<unsigned>(screenHeight_)) {
     return;
   }
-  const int row = rowOfY_[y];
-  const int col = colOfX_[x];
+  const int row = CellIndex(y, rowReciprocal_);
+  const int col = CellIndex(x, colReciprocal_);
   Cell* cells = rows_[row]->data() + col;
   if (opaque_) [[likely]] {
     if (count == 1) [[likely]] {

@@ -30,6 +30,25 @@ class TelnetEngine {
     DispatchCommandByte(b);
   }
 
+  // The dispatch step for each byte of a received batch in turn, every one handled
+  // to the end before the next is looked at.
+  void DispatchAll(const std::uint8_t* bytes, std::size_t count) {
+    // The terminal and the state stay in registers across the batch. Nothing but the
+    // dispatch step touches the state; the command handlers find it in TelnetState.
+    vt100::Terminal& terminal = terminal_;
+    std::uint8_t state = TelnetState;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (state == StateData) [[likely]] {
+        state = terminal.ProcessDataByte(bytes[i]);
+      } else {
+        TelnetState = state;
+        DispatchCommandByte(bytes[i]);
+        state = TelnetState;
+      }
+    }
+    TelnetState = state;
+  }
+
   // Run once the TCP connection is up: fresh negotiation flags and our opening offer.
   void SendConnectOffer();
 

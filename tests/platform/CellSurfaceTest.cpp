@@ -37,6 +37,28 @@ TEST(CellSurface, TextTakesTheColoursAndFlagsInForce) {
   EXPECT_EQ(c.Flags, FontBold);
 }
 
+// Pixels are mapped to cells without dividing: every pixel of every cell, for cell
+// sizes that are not powers of two and the largest allowed, lands in its own cell.
+TEST(CellSurface, EveryPixelOfACellAddressesThatCell) {
+  for (const auto& [w, h] : {std::pair{7, 15}, {8, 16}, {9, 17}, {1, 1}, {4096, 4095}}) {
+    CellSurface s(w, h);
+    const std::uint8_t glyph = 'x';
+    for (int col = 0; col < CellSurface::Columns; ++col) {
+      for (const int x : {col * w, col * w + w / 2, col * w + w - 1}) {
+        for (int row = 0; row < CellSurface::Rows; ++row) {
+          for (const int y : {row * h, row * h + h - 1}) {
+            s.TextOut(x, y, &glyph, 1);
+            ASSERT_EQ(s.At(col, row).Glyph, 'x') << w << "x" << h << " at " << x << "," << y;
+            const std::uint8_t blank = ' ';
+            s.TextOut(col * w, row * h, &blank, 1);
+          }
+        }
+      }
+    }
+    for (int row = 0; row < CellSurface::Rows; ++row) ASSERT_EQ(s.RowText(row), std::string(80, ' '));
+  }
+}
+
 TEST(CellSurface, InvertingTwiceRestores) {
   CellSurface s(8, 16);
   s.InvertRect(8, 16, 8, 16);

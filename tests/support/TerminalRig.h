@@ -41,7 +41,7 @@ struct TerminalRig {
   void Feed(const ByteString& bytes) {
     host.receiving = true;
     term.CursorHold(true);
-    for (std::uint8_t b : bytes) engine.Dispatch(b);
+    engine.DispatchAll(bytes.data(), bytes.size());
     term.CursorHold(false);
     host.receiving = false;
   }

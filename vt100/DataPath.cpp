@@ -104,10 +104,6 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
     case 13:
       CursorCol = 0;
       break;
-    case 27:
-      InEscape = true;
-      EscBuffer.clear();
-      break;
     case 255:
       return StateCommand;
     default:

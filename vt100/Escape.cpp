@@ -10,7 +10,6 @@
 namespace vt100 {
 
 namespace {
-bool IsIntroducer(std::uint8_t b) { return b == '[' || b == '(' || b == ')' || b == '#'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A host may send any number: cursor arithmetic is done wide and saturated into the
@@ -20,9 +19,19 @@ std::int16_t Saturate16(std::int64_t v) {
                                                             std::numeric_limits<std::int16_t>::max()));
 }
 
+// The value of a parameter, rounded. Plain digits, what hosts send, are read here
+// directly; anything else goes by the full number rule.
+std::int32_t ParamValue(std::string_view param) {
+  std::size_t i = 0;
+  std::int32_t value = 0;
+  while (i < param.size() && i < 9 && IsDigit(param[i])) value = value * 10 + (param[i++] - '0');
+  if (i > 0 && (i == param.size() || (param[i] != '.' && !IsDigit(param[i])))) return value;
+  return RoundHalfEven(ReadNumber(param));
+}
+
 // Counts of cursor moves: 0 (and a missing parameter) mean 1.
 std::int32_t CountOf(std::string_view param) {
-  const std::int32_t n = RoundHalfEven(ReadNumber(param));
+  const std::int32_t n = ParamValue(param);
   return n == 0 ? 1 : n;
 }
 
@@ -259,7 +268,7 @@ void Terminal::ExecuteFinal(std::uint8_t final) {
       // Every parameter is applied in turn, an empty one as 0; no parameter at all
       // still applies 0. Values no character can carry are skipped.
       do {
-        const std::int32_t code = RoundHalfEven(ReadNumber(TakeParam(params)));
+        const std::int32_t code = ParamValue(TakeParam(params));
         if (code >= 0 && code <= 255) ApplyAttribute(static_cast<std::uint8_t>(code));
       } while (!params.empty());
       break;

@@ -135,6 +135,12 @@ class Terminal {
         PrintByte(b);
         return StateData;
       }
+      if (b == 27) {
+        // Opens an escape sequence; frequent in coloured output.
+        InEscape = true;
+        EscBuffer.clear();
+        return StateData;
+      }
       return ProcessControlByte(b);
     }
     ProcessEscapeByte(b);
@@ -152,13 +158,17 @@ class Terminal {
 
   // Escape sequences
   void ProcessEscapeByte(std::uint8_t b) {
-    // Parameter characters, most of a sequence, are only collected.
-    if (!EscBuffer.empty() && !cp1252::IsLetter(b) && EscBuffer.size() < MaxEscLength) {
+    // The introducer and the parameter characters, most of a sequence, are only
+    // collected.
+    if (EscBuffer.empty() ? IsIntroducer(b)
+                          : !cp1252::IsLetter(b) && EscBuffer.size() < MaxEscLength) {
       EscBuffer.push_back(static_cast<char>(b));
       return;
     }
     ProcessEscapeEdge(b);
   }
+  // The bytes after ESC that open a collected sequence.
+  static bool IsIntroducer(std::uint8_t b) { return b == '[' || b == '(' || b == ')' || b == '#'; }
   static std::string NextParam(std::string& params);
 
   // Erasing
@@ -221,10 +231,10 @@ class Terminal {
   bool ScreenReady = false;
 
  private:
-  // Controls, ESC and IAC outside an escape sequence.
+  // Controls other than ESC, and IAC, outside an escape sequence.
   std::uint8_t ProcessControlByte(std::uint8_t b);
-  // The bytes of a sequence that do more than being collected: the first, the
-  // final, and the one that makes it too long.
+  // The bytes of a sequence that do more than being collected: a single-character
+  // escape, the final, and the one that makes it too long.
   void ProcessEscapeEdge(std::uint8_t b);
   void PrintByte(std::uint8_t b) {
     // The cursor is always on the screen, so its cell's position is in the tables.

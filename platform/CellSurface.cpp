@@ -72,13 +72,13 @@ void CellSurface::InvertRect(int x, int y, int width, int height) {
 int CellSurface::RowAtOrBelow(std::int32_t y) const {
   if (y <= 0) return 0;
   if (y > screenHeight_) return Rows;
-  return CellIndex(y - 1, rowReciprocal_) + 1;  // the row of the pixel above the edge, plus one
+  return static_cast<int>(CellIndex(static_cast<unsigned>(y - 1), rowReciprocal_)) + 1;  // the row of the pixel above the edge, plus one
 }
 
 int CellSurface::RowAbove(std::int32_t y) const {
   if (y <= 0) return 0;
   if (y >= screenHeight_) return Rows;
-  return CellIndex(y, rowReciprocal_);
+  return static_cast<int>(CellIndex(static_cast<unsigned>(y), rowReciprocal_));
 }
 
 void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,

@@ -122,8 +122,11 @@ class CellSurface final : public Surface {
   static std::uint64_t Reciprocal(int size) {
     return (std::uint64_t{1} << 32) / static_cast<unsigned>(size) + 1;
   }
-  static int CellIndex(int pixel, std::uint64_t reciprocal) {
-    return static_cast<int>((static_cast<std::uint64_t>(pixel) * reciprocal) >> 32);
+  static unsigned CellIndex(unsigned pixel, std::uint64_t reciprocal) {
+    // Never overflows: pixel < 2^32 and reciprocal <= 2^32 + 1. Past the screen the
+    // result is not exact, but it is not below the true quotient either, so it stays
+    // past the screen.
+    return static_cast<unsigned>((std::uint64_t{pixel} * reciprocal) >> 32);
   }
 
   int cellWidth_;
@@ -152,23 +155,21 @@ class CellSurface final : public Surface {
 // Inline: text output comes once per received character, and callers that know
 // the surface is this one can then skip the virtual call.
 inline void CellSurface::TextOut(int x, int y, const std::uint8_t* text, int count) {
-  // Negative positions wrap to large unsigned values and are clipped with the rest.
-  if (count <= 0 || static_cast<unsigned>(x) >= static_cast<unsigned>(screenWidth_) ||
-      static_cast<unsigned>(y) >= static_cast<unsigned>(screenHeight_)) {
-    return;
-  }
-  const int row = CellIndex(y, rowReciprocal_);
-  const int col = CellIndex(x, colReciprocal_);
+  // Positions off the screen give cells past the last ones (negative ones wrap to
+  // large unsigned values) and are clipped there.
+  const unsigned row = CellIndex(static_cast<unsigned>(y), rowReciprocal_);
+  const unsigned col = CellIndex(static_cast<unsigned>(x), colReciprocal_);
+  if (count <= 0 || row >= Rows || col >= Columns) return;
   Cell* cells = rows_[row]->data() + col;
   if (opaque_) [[likely]] {
     if (count == 1) [[likely]] {
       // What the terminal sends for every printed character.
       StoreCell(cells, CellBits(pen_) | *text);
     } else {
-      WriteRun(cells, text, std::min(count, Columns - col));
+      WriteRun(cells, text, std::min(count, Columns - static_cast<int>(col)));
     }
   } else {
-    WriteKeepingBack(cells, text, std::min(count, Columns - col));
+    WriteKeepingBack(cells, text, std::min(count, Columns - static_cast<int>(col)));
   }
-  MarkDirty(row);
+  MarkDirty(static_cast<int>(row));
 }

@@ -27,8 +27,8 @@ class Surface {
 
   // True while the window is minimized. Asked before every character drawn, so it
   // is a flag read rather than a call.
-  bool IsMinimized() const { return *minimized_; }
-  void SetMinimized(bool minimized) { *minimized_ = minimized; }
+  bool IsMinimized() const { return minimized_; }
+  void SetMinimized(bool minimized) { minimized_ = minimized; }
 
   // One line of text: each cell takes the current font flags and text colour, its
   // background the current background colour. No wrapping; what lies beyond the
@@ -61,11 +61,6 @@ class Surface {
   virtual TextSize TextSizeOfM() const = 0;
   virtual void Beep() = 0;
 
- protected:
-  // A surface that draws through another one is minimized exactly when that one is.
-  void ShareMinimized(Surface& inner) { minimized_ = inner.minimized_; }
-
  private:
-  bool ownMinimized_ = false;
-  bool* minimized_ = &ownMinimized_;
+  bool minimized_ = false;
 };

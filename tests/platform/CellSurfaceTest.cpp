@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QChar>
+#include <limits>
 
 #include "CellSurface.h"
 #include "Cp1252.h"
@@ -38,7 +39,8 @@ TEST(CellSurface, TextTakesTheColoursAndFlagsInForce) {
 }
 
 // Pixels are mapped to cells without dividing: every pixel of every cell, for cell
-// sizes that are not powers of two and the largest allowed, lands in its own cell.
+// sizes that are not powers of two and the largest allowed, lands in its own cell,
+// and no pixel off the screen lands in any.
 TEST(CellSurface, EveryPixelOfACellAddressesThatCell) {
   for (const auto& [w, h] : {std::pair{7, 15}, {8, 16}, {9, 17}, {1, 1}, {4096, 4095}}) {
     CellSurface s(w, h);
@@ -54,6 +56,17 @@ TEST(CellSurface, EveryPixelOfACellAddressesThatCell) {
           }
         }
       }
+    }
+    for (int row = 0; row < CellSurface::Rows; ++row) ASSERT_EQ(s.RowText(row), std::string(80, ' '));
+    // Just past each edge, and far off the screen both ways, nothing is drawn.
+    const int width = CellSurface::Columns * w;
+    const int height = CellSurface::Rows * h;
+    const int big = std::numeric_limits<int>::max();
+    const int small = std::numeric_limits<int>::min();
+    for (const auto& [x, y] : {std::pair{-1, 0}, {0, -1}, {width, 0}, {0, height}, {big, 0},
+                               {0, big}, {small, 0}, {0, small}, {big, big}, {small, small}}) {
+      s.TextOut(x, y, &glyph, 1);
+      s.TextOut(x, y, reinterpret_cast<const std::uint8_t*>("abc"), 3);
     }
     for (int row = 0; row < CellSurface::Rows; ++row) ASSERT_EQ(s.RowText(row), std::string(80, ' '));
   }

@@ -12,7 +12,8 @@ class RecordingSurface final : public Surface {
     int y;
     std::string text;
   };
-  explicit RecordingSurface(Surface& inner) : inner_(inner) { ShareMinimized(inner); }
+  // Minimize the recorder, the surface the terminal draws on, not the inner one.
+  explicit RecordingSurface(Surface& inner) : inner_(inner) {}
 
   std::vector<Text> texts;
 

@@ -1,0 +1,146 @@
+// The fuzz checks in the ordinary test run: every seed and every input that once
+// broke something goes through them again, and the checks show they catch faults.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ReceivePathCheck.h"
+#include "TelnetCodes.h"
+#include "TerminalRig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace receive_check;
+
+std::vector<fs::path> InputsIn(const char* folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(BRINDLE_FUZZ_DIR) / folder)) {
+    if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') {
+      files.push_back(entry.path());
+    }
+  }
+  return files;
+}
+
+ByteString ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return ByteString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Each input once as it is and once under every way the first byte can feed it.
+void ExpectEveryInputHolds(const char* folder) {
+  const std::vector<fs::path> files = InputsIn(folder);
+  ASSERT_FALSE(files.empty()) << "no inputs in " << folder;
+  for (const fs::path& file : files) {
+    ByteString input = ReadFile(file);
+    ASSERT_FALSE(input.empty()) << file;
+    for (int flags : {-1, 0x00, 0x01, 0x07, 0x0b, 0x14, 0x26, 0xff}) {
+      if (flags >= 0) input[0] = static_cast<std::uint8_t>(flags);
+      const auto broken = RunInput(input.data(), input.size());
+      EXPECT_FALSE(broken) << file.filename() << " with first byte " << flags << ": " << *broken;
+    }
+  }
+}
+
+TEST(FuzzCorpus, EverySeedHolds) { ExpectEveryInputHolds("corpus"); }
+TEST(FuzzCorpus, EveryFormerFindingHolds) { ExpectEveryInputHolds("regressions"); }
+
+// The checks themselves: a fault planted in a rig is reported.
+TEST(FuzzChecks, CatchPlantedFaults) {
+  struct Plant {
+    const char* name;
+    void (*plant)(TerminalRig&);
+    std::optional<std::string> (*check)(const TerminalRig&);
+  };
+  const Plant plants[] = {
+      {"cursor past the last column", [](TerminalRig& r) { r.term.CursorCol = 80; }, CheckState},
+      {"cursor above the screen", [](TerminalRig& r) { r.term.CursorRow = -1; }, CheckState},
+      {"saved row past the screen", [](TerminalRig& r) { r.term.SavedRow = 25; }, CheckState},
+      {"receive state 3", [](TerminalRig& r) { r.engine.TelnetState = 3; }, CheckState},
+      {"SubnegCount past the slots", [](TerminalRig& r) { r.engine.SubnegCount = 12; }, CheckState},
+      {"TabCount past the table", [](TerminalRig& r) { r.term.TabCount = 22; }, CheckState},
+      {"escape buffer grown",
+       [](TerminalRig& r) { r.term.EscBuffer.assign(17, '1'); }, CheckState},
+      {"clip rectangle apart", [](TerminalRig& r) { r.term.ClipRect.Top = 16; }, CheckState},
+      {"IAC stored in a cell", [](TerminalRig& r) { r.term.ScreenText[3][4] = 255; }, CheckModel},
+      {"attribute 9 recorded", [](TerminalRig& r) { r.term.ScreenAttr[0][0] = 9; }, CheckModel},
+      {"model and screen apart", [](TerminalRig& r) { r.term.ScreenText[24][79] = 'x'; },
+       CheckScreen},
+      {"cursor block left behind",
+       [](TerminalRig& r) {
+         r.term.CursorCol = 5;  // moved without hiding the block at 0,0
+       },
+       CheckScreen},
+  };
+  for (const Plant& p : plants) {
+    SCOPED_TRACE(p.name);
+    TerminalRig rig;
+    ASSERT_FALSE(CheckState(rig));
+    ASSERT_FALSE(CheckModel(rig));
+    ASSERT_FALSE(CheckScreen(rig));
+    p.plant(rig);
+    EXPECT_TRUE(p.check(rig));
+  }
+}
+
+TEST(FuzzChecks, RepliesDecodeIntoMessagesOrNot) {
+  using namespace telnet;
+  struct Row {
+    const char* name;
+    std::vector<ByteString> sends;
+    bool wellFormed;
+  };
+  const Row rows[] = {
+      {"nothing", {}, true},
+      {"options and a subnegotiation split over sends",
+       {{IAC, WILL, 32}, {IAC, SB, 32, 0}, Bytes({}) + "57600,57600", {IAC, SE}, {IAC, WONT, 200}},
+       true},
+      {"a command cut short", {{IAC, DO}}, false},
+      {"data where a command belongs", {{'a', 'b', 'c'}}, false},
+      {"IAC NOP", {{IAC, 241, 0}}, false},
+      {"a subnegotiation never closed", {{IAC, SB, 24, 0, 'x'}}, false},
+      {"IAC inside a subnegotiation", {{IAC, SB, 24, 0, IAC, IAC, IAC, SE}}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DecodeReplies(row.sends).has_value(), row.wellFormed);
+  }
+  const auto decoded = DecodeReplies(rows[1].sends);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(*decoded, (std::vector<Message>{{WILL, 32, {}},
+                                            {SB, 32, Bytes({0}) + "57600,57600"},
+                                            {WONT, 200, {}}}));
+}
+
+TEST(FuzzChecks, OnlyMessagesTheClientSendsPass) {
+  using namespace telnet;
+  struct Row {
+    Message message;
+    bool allowed;
+  };
+  const Row rows[] = {
+      {{WILL, 24, {}}, true},
+      {{WILL, 240, {}}, true},
+      {{WILL, 1, {}}, false},   // the client never echoes
+      {{WILL, 31, {}}, false},  // only with the connect offer
+      {{DO, 3, {}}, true},
+      {{DO, 24, {}}, false},
+      {{WONT, 77, {}}, true},
+      {{DONT, 77, {}}, true},
+      {{SB, 31, {0, 80, 0, 24}}, true},
+      {{SB, 31, {0, 80, 0, 25}}, false},
+      {{SB, 24, Bytes({0}) + "DEC-VT100"}, true},
+      {{SB, 24, Bytes({1}) + "VT100"}, false},
+      {{SB, 37, {0, 0, 0, 0}}, true},
+      {{SB, 36, {0}}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.message.command) + " " + std::to_string(row.message.option));
+    EXPECT_EQ(!CheckMessage(row.message), row.allowed);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include "ReceivePathCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "TelnetCodes.h"
+#include "TerminalRig.h"
+#include "Trace.h"
+
+namespace receive_check {
+namespace {
+
+using namespace telnet;
+
+std::string Num(int v) { return std::to_string(v); }
+
+ByteString Join(std::initializer_list<std::uint8_t> head, std::string_view text = {},
+                std::initializer_list<std::uint8_t> tail = {}) {
+  ByteString out(head);
+  AppendText(out, text);
+  out.insert(out.end(), tail);
+  return out;
+}
+
+const ByteString kOffer = {IAC, DO,   OptEcho,         IAC, DO,   OptSuppressGoAhead,
+                           IAC, WILL, OptNaws,         IAC, WILL, OptTerminalType,
+                           IAC, WILL, OptTerminalSpeed};
+
+// Characters the data path acts on rather than prints; none may reach a cell. 255
+// never reaches the data path as data at all.
+constexpr bool NeverPrinted(std::uint8_t b) {
+  return b == 0 || b == 7 || (b >= 8 && b <= 13) || b == 27 || b == 255;
+}
+
+constexpr bool IsRecordableAttr(std::uint8_t a) {
+  return a == vt100::PlainAttr || a == 0 || a == 1 || a == 4 || a == 5 || a == 7 || a == 8 ||
+         (a >= 30 && a <= 37) || (a >= 40 && a <= 47);
+}
+
+// Both tests for every byte value at once, so a whole screen is checked quickly.
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    table[b] = (NeverPrinted(static_cast<std::uint8_t>(b)) ? 1 : 0) |
+               (IsRecordableAttr(static_cast<std::uint8_t>(b)) ? 0 : 2);
+  }
+  return table;
+}();
+
+std::string Describe(const std::vector<ByteString>& sends) {
+  std::string out = "[";
+  for (const ByteString& s : sends) {
+    out += " {";
+    for (std::uint8_t b : s) out += " " + Num(b);
+    out += " }";
+  }
+  return out + " ]";
+}
+
+// Keeps trace lines off standard error while an input runs, and always detaches.
+struct TraceSilencer {
+  explicit TraceSilencer(bool on) {
+    if (on) trace::SetSink([](std::string_view) {});
+  }
+  ~TraceSilencer() { trace::SetSink(nullptr); }
+};
+
+}  // namespace
+
+AllowedReply RepliesFor(std::uint8_t state, std::uint8_t b, std::int16_t slot0, std::int16_t slot1) {
+  switch (state) {
+    case StateCommand:
+      if (b != SE) return {};
+      // IAC SE looks at what the last subnegotiation left, whether or not one is open.
+      if (slot0 == OptTerminalType && slot1 == SEND) {
+        return {{Join({IAC, SB, OptTerminalType, IS}, "DEC-VT100", {IAC, SE})}};
+      }
+      if (slot0 == OptTerminalSpeed && slot1 == SEND) {
+        return {{{IAC, WILL, SE}, Join({IAC, SB, OptTerminalSpeed, IS}, "57600,57600", {IAC, SE})}};
+      }
+      return {};
+    case StateDo:
+      switch (b) {
+        case OptSuppressGoAhead: return {{{IAC, WILL, b}}, true};
+        case OptTerminalType:
+          return {{{IAC, WILL, b}, Join({IAC, SB, b, IS}, "VT100", {IAC, SE})}, true};
+        case OptNaws: return {{{IAC, SB, OptNaws, 0, 80, 0, 24, IAC, SE}}};
+        case OptTerminalSpeed:
+          return {{{IAC, WILL, b}, {IAC, SB, b, IS}, Join({}, "57600,57600"), {IAC, SE}}};
+        case OptAuthentication: return {{{IAC, WILL, b}, {IAC, SB, b, IS, 0, 0, 0, IAC, SE}}};
+        default: return {{{IAC, WONT, b}}};
+      }
+    case StateWill:
+      if (b == OptEcho || b == OptSuppressGoAhead) return {{{IAC, DO, b}}, true};
+      return {{{IAC, DONT, b}}};
+    case StateWont:
+      if (b == OptEcho) return {{{IAC, DONT, b}}, true};
+      return {{{IAC, DONT, b}}};
+    case StateDont:
+      if (b == SE) return {};
+      if (b == OptEcho || b == OptSuppressGoAhead) return {{{IAC, WONT, b}}, true};
+      return {{{IAC, WONT, b}}};
+    default:
+      // Data, and bytes collected inside a subnegotiation, are never answered.
+      return {};
+  }
+}
+
+std::optional<std::vector<Message>> DecodeReplies(const std::vector<ByteString>& sends) {
+  ByteString all;
+  for (const ByteString& s : sends) all.insert(all.end(), s.begin(), s.end());
+  std::vector<Message> out;
+  std::size_t i = 0;
+  const auto next = [&](std::uint8_t& b) {
+    if (i >= all.size()) return false;
+    b = all[i++];
+    return true;
+  };
+  while (i < all.size()) {
+    std::uint8_t iac, command, option;
+    if (!next(iac) || iac != IAC || !next(command) || !next(option)) return std::nullopt;
+    if (command == WILL || command == WONT || command == DO || command == DONT) {
+      out.push_back({command, option, {}});
+      continue;
+    }
+    if (command != SB) return std::nullopt;
+    Message m{SB, option, {}};
+    for (;;) {
+      std::uint8_t b;
+      if (!next(b)) return std::nullopt;
+      if (b != IAC) {
+        m.payload.push_back(b);
+        continue;
+      }
+      // Our payloads never hold 255, so IAC inside one can only be its end.
+      if (!next(b) || b != SE) return std::nullopt;
+      break;
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+std::optional<std::string> CheckMessage(const Message& m) {
+  const std::string name = "command " + Num(m.command) + " option " + Num(m.option);
+  switch (m.command) {
+    case WILL:
+      // WILL NAWS only ever goes out with the connect offer.
+      if (m.option == OptSuppressGoAhead || m.option == OptTerminalType ||
+          m.option == OptTerminalSpeed || m.option == OptAuthentication || m.option == SE) {
+        return std::nullopt;
+      }
+      return "WILL for an option the client never agrees to: " + name;
+    case DO:
+      if (m.option == OptEcho || m.option == OptSuppressGoAhead) return std::nullopt;
+      return "DO for an option the client never asks for: " + name;
+    case WONT:
+    case DONT:
+      return std::nullopt;  // refusals are allowed for every option
+    case SB: {
+      const auto is = [&](std::uint8_t option, const ByteString& payload) {
+        return m.option == option && m.payload == payload;
+      };
+      if (is(OptTerminalType, Join({IS}, "VT100")) || is(OptTerminalType, Join({IS}, "DEC-VT100")) ||
+          is(OptNaws, {0, 80, 0, 24}) || is(OptTerminalSpeed, Join({IS}, "57600,57600")) ||
+          is(OptAuthentication, {IS, 0, 0, 0})) {
+        return std::nullopt;
+      }
+      return "a subnegotiation the client never sends: option " + Num(m.option) + ", " +
+             Num(static_cast<int>(m.payload.size())) + " bytes";
+    }
+    default:
+      return "not a negotiation command: " + name;
+  }
+}
+
+std::optional<std::string> CheckState(const TerminalRig& rig) {
+  const vt100::Terminal& t = rig.term;
+  const telnet::TelnetEngine& e = rig.engine;
+  if (t.CursorCol < 0 || t.CursorCol >= vt100::Columns || t.CursorRow < 0 ||
+      t.CursorRow >= vt100::Rows) {
+    return "cursor off the screen at row " + Num(t.CursorRow) + ", column " + Num(t.CursorCol);
+  }
+  // A restore does not clamp, so a saved position must itself be on the screen.
+  if (t.SavedCol < 0 || t.SavedCol >= vt100::Columns || t.SavedRow < 0 ||
+      t.SavedRow >= vt100::Rows) {
+    return "saved cursor off the screen at row " + Num(t.SavedRow) + ", column " + Num(t.SavedCol);
+  }
+  switch (e.TelnetState) {
+    case StateData: case StateCommand: case StateDo: case StateWill: case StateWont:
+    case StateSubneg: case StateDont:
+      break;
+    default:
+      return "TelnetState " + Num(e.TelnetState) + " is none of the seven codes";
+  }
+  if (e.SubnegCount < 0 || e.SubnegCount > telnet::TelnetEngine::SubnegSlots) {
+    return "SubnegCount " + Num(e.SubnegCount) + " past the subnegotiation buffer";
+  }
+  if (t.TabCount < 0 || t.TabCount > vt100::TabSlots) {
+    return "TabCount " + Num(t.TabCount) + " past the tab stop table";
+  }
+  if (t.EscBuffer.size() > vt100::MaxEscLength + 1 ||
+      (t.InEscape && t.EscBuffer.size() > vt100::MaxEscLength)) {
+    return "escape buffer holds " + Num(static_cast<int>(t.EscBuffer.size())) + " characters";
+  }
+  if (!(t.ClipRect == t.ScrollRect)) return "the clip rectangle is not the scroll rectangle";
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckModel(const TerminalRig& rig) {
+  const vt100::Terminal& t = rig.term;
+  for (int r = 0; r < vt100::Rows; ++r) {
+    for (int c = 0; c < vt100::Columns; ++c) {
+      const std::uint8_t ch = t.ScreenText[r][c];
+      const std::uint8_t a = t.ScreenAttr[r][c];
+      if (((kByteClass[ch] & 1) | (kByteClass[a] & 2)) == 0) continue;
+      const auto at = [&] { return " at row " + Num(r) + ", column " + Num(c); };
+      if (NeverPrinted(ch)) {
+        return "control byte " + Num(ch) + " stored as a character" + at();
+      }
+      if (!IsRecordableAttr(a)) return "attribute " + Num(a) + " recorded" + at();
+    }
+  }
+  if (!IsRecordableAttr(t.CurrentAttr)) return "CurrentAttr is " + Num(t.CurrentAttr);
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckScreen(const TerminalRig& rig) {
+  const vt100::Terminal& t = rig.term;
+  for (int r = 0; r < vt100::Rows; ++r) {
+    const auto& cells = rig.surface.Row(r);
+    const bool same = std::equal(cells.begin(), cells.end(), t.ScreenText[r].begin(),
+                                 [](const Cell& cell, std::uint8_t ch) { return cell.Glyph == ch; });
+    if (!same) {
+      return "row " + Num(r) + " shows \"" + rig.surface.RowText(r) + "\" but the model holds \"" +
+             rig.ModelRow(r) + "\"";
+    }
+    for (int c = 0; c < vt100::Columns; ++c) {
+      const bool cursorHere = t.CursorShown && r == t.CursorRow && c == t.CursorCol;
+      if (cells[c].Inverted != cursorHere) {
+        return std::string(cursorHere ? "no cursor block on the cursor" : "a stray cursor block") +
+               " at row " + Num(r) + ", column " + Num(c);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return std::nullopt;
+  const std::uint8_t flags = data[0];
+  const std::uint8_t* stream = data + 1;
+  const std::size_t length = size - 1;
+  static constexpr std::array<std::size_t, 8> kBatchSizes = {0, 1, 2, 3, 5, 16, 100, 4096};
+  const std::size_t batch = kBatchSizes[flags & BatchMask] ? kBatchSizes[flags & BatchMask]
+                                                           : std::max<std::size_t>(length, 1);
+  const std::size_t batches = (length + batch - 1) / batch;
+
+  const TraceSilencer silencer(flags & Traced);
+  TerminalRig rig;
+  rig.traceTelnet = rig.host.traceVt100 = (flags & Traced) != 0;
+  std::vector<ByteString> replies;
+
+  // What the Connect event does, before any byte of the host arrives.
+  const auto connect = [&]() -> std::optional<std::string> {
+    rig.sender.sends.clear();
+    rig.engine.SendConnectOffer();
+    if (rig.sender.sends != std::vector<ByteString>{kOffer}) {
+      return "connect offer sent as " + Describe(rig.sender.sends);
+    }
+    rig.sender.sends.clear();
+    return std::nullopt;
+  };
+  if (auto bad = connect()) return bad;
+  rig.surface.SetMinimized(flags & Minimized);
+
+  for (std::size_t n = 0; n < batches; ++n) {
+    if ((flags & Reconnect) && n == batches / 2 && n > 0) {
+      rig.term.InitTerminal();
+      if (auto bad = connect()) return bad;
+    }
+    const std::size_t from = n * batch;
+    const std::size_t to = std::min(length, from + batch);
+    rig.host.receiving = true;
+    rig.term.CursorHold(true);
+    for (std::size_t i = from; i < to; ++i) {
+      const std::uint8_t b = stream[i];
+      const std::uint8_t state = rig.engine.TelnetState;
+      const AllowedReply allowed =
+          RepliesFor(state, b, rig.engine.SubnegBuffer[0], rig.engine.SubnegBuffer[1]);
+      rig.engine.Dispatch(b);
+      const auto where = [&] {
+        return " at byte " + Num(static_cast<int>(i)) + " (" + Num(b) + ", receive state " +
+               Num(state) + ")";
+      };
+      if (rig.sender.sends != allowed.sends && !(allowed.guarded && rig.sender.sends.empty())) {
+        return "sent " + Describe(rig.sender.sends) + " where the tables allow " +
+               Describe(allowed.sends) + (allowed.guarded ? " or nothing" : "") + where();
+      }
+      replies.insert(replies.end(), rig.sender.sends.begin(), rig.sender.sends.end());
+      rig.sender.sends.clear();
+      if (auto bad = CheckState(rig)) return *bad + where();
+    }
+    rig.term.CursorHold(false);
+    rig.host.receiving = false;
+    if (flags & BlinkTicks) rig.term.CursorTimerTick();
+    if (flags & Repaint) rig.term.RepaintScreen();
+
+    const std::string where = " after batch " + Num(static_cast<int>(n));
+    if (auto bad = CheckState(rig)) return *bad + where;
+    if (auto bad = CheckModel(rig)) return *bad + where;
+    if (!rig.surface.IsMinimized()) {
+      if (auto bad = CheckScreen(rig)) return *bad + where;
+    }
+  }
+
+  if (rig.surface.IsMinimized()) {
+    // Restoring the window: the window system asks for a repaint.
+    rig.surface.SetMinimized(false);
+    rig.term.RepaintScreen();
+    if (auto bad = CheckScreen(rig)) return *bad + " after restoring the window";
+  }
+
+  const auto messages = DecodeReplies(replies);
+  if (!messages) return "the replies are no sequence of telnet messages: " + Describe(replies);
+  for (const Message& m : *messages) {
+    if (auto bad = CheckMessage(m)) return *bad;
+  }
+  return std::nullopt;
+}
+
+}  // namespace receive_check

@@ -1,0 +1,65 @@
+#pragma once
+// The whole receive path driven by arbitrary bytes, with the checks that must hold
+// whatever a host sends: shared by the libFuzzer target and the ordinary tests that
+// replay the corpus and every input that once broke something.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TcpClient.h"
+
+struct TerminalRig;
+
+namespace receive_check {
+
+// The first byte of an input says how the rest arrives; the rest is what the host
+// sends, after our connect offer.
+enum InputFlags : std::uint8_t {
+  BatchMask = 0x07,   // 0: one batch; otherwise an index into the batch sizes
+  Minimized = 0x08,   // the window is minimized, and restored after the last batch
+  Reconnect = 0x10,   // a new connection (InitTerminal and the offer) halfway through
+  Traced = 0x20,      // both trace switches on
+  Repaint = 0x40,     // a paint request after every batch
+  BlinkTicks = 0x80,  // a blink timer tick after every batch
+};
+
+// Feeds one input through a fresh terminal and telnet engine. Returns what broke,
+// or nothing when every check held.
+std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size);
+
+// Checks of one rig, exposed so that their own tests can show they catch faults.
+// Cheap enough for every byte: cursor, receive state, counters and buffers in bounds.
+std::optional<std::string> CheckState(const TerminalRig& rig);
+// Every cell of the model holds a character that can be printed and an attribute
+// that can be recorded.
+std::optional<std::string> CheckModel(const TerminalRig& rig);
+// The cells the user sees show the model, and the cursor block is on the cursor and
+// nowhere else. Only meaningful while the window is not minimized.
+std::optional<std::string> CheckScreen(const TerminalRig& rig);
+
+// One telnet message the client sent: a command with its option, or a subnegotiation
+// with its payload.
+struct Message {
+  std::uint8_t command;  // WILL, WONT, DO, DONT or SB
+  std::uint8_t option;
+  ByteString payload;    // subnegotiations only, between the option and IAC SE
+  bool operator==(const Message&) const = default;
+};
+// Decodes the concatenated sends into whole messages; nothing when they are not a
+// sequence of well-formed messages.
+std::optional<std::vector<Message>> DecodeReplies(const std::vector<ByteString>& sends);
+// Why a decoded message is not one the client ever sends, or nothing when it is.
+std::optional<std::string> CheckMessage(const Message& m);
+// The sends one byte may cause, given the receive state it arrived in and the
+// subnegotiation bytes collected before it. Replies a negotiation flag may withhold
+// are `guarded`: sending nothing is then allowed as well.
+struct AllowedReply {
+  std::vector<ByteString> sends;
+  bool guarded = false;
+};
+AllowedReply RepliesFor(std::uint8_t state, std::uint8_t byte, std::int16_t slot0,
+                        std::int16_t slot1);
+
+}  // namespace receive_check

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the receive-path fuzz target with clang (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) in a build folder of its own, and runs it from the seed
+# corpus for a bounded time. Exits non-zero on a finding, with the input kept.
+#   tools/fuzz.sh [--seconds N] [--build-dir DIR] [--corpus DIR]
+#     --seconds    how long to run (default 600)
+#     --build-dir  the clang build folder (default build-fuzz)
+#     --corpus     where inputs found meanwhile are kept between runs
+#                  (default BUILD-DIR/corpus; the seeds in the repository stay untouched)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=600
+build="$root/build-fuzz"
+corpus=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=$2; shift 2 ;;
+    --build-dir) build=$2; shift 2 ;;
+    --corpus) corpus=$2; shift 2 ;;
+    *) echo "usage: fuzz.sh [--seconds N] [--build-dir DIR] [--corpus DIR]" >&2; exit 2 ;;
+  esac
+done
+case "$seconds" in ''|*[!0-9]*) echo "fuzz.sh: --seconds takes a whole number" >&2; exit 2 ;; esac
+corpus=${corpus:-$build/corpus}
+
+command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is not installed (tools/deps.sh test installs it)" >&2; exit 3; }
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBRINDLE_FUZZ=ON >/dev/null
+cmake --build "$build" --target receive_fuzzer -j2 >/dev/null
+
+mkdir -p "$corpus" "$build/findings"
+# New inputs go to the first folder only; a finding is written as findings/crash-*.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+status=0
+"$build/tests/fuzz/receive_fuzzer" "$corpus" "$root/tests/fuzz/corpus" "$root/tests/fuzz/regressions" \
+  -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$build/findings/" || status=$?
+if [ $status -ne 0 ]; then
+  echo "fuzz.sh: a finding; its input is in $build/findings/." >&2
+  echo "Put it in tests/fuzz/regressions/ and add a regression test for the fault." >&2
+fi
+exit $status

@@ -28,16 +28,19 @@ cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Rel
   -DBRINDLE_FUZZ=ON >/dev/null
 cmake --build "$build" --target receive_fuzzer -j2 >/dev/null
 
-mkdir -p "$corpus" "$build/findings"
-# New inputs go to the first folder only; a finding is written as findings/crash-*.
+findings="$build/findings"
+mkdir -p "$corpus" "$findings"
+rm -f "$findings"/*
+# New inputs go to the first folder only; a finding is written into findings/.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 status=0
 "$build/tests/fuzz/receive_fuzzer" "$corpus" "$root/tests/fuzz/corpus" "$root/tests/fuzz/regressions" \
-  -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-  -artifact_prefix="$build/findings/" || status=$?
-if [ $status -ne 0 ]; then
-  echo "fuzz.sh: a finding; its input is in $build/findings/." >&2
+  -max_total_time="$seconds" -dict="$root/tests/fuzz/receive.dict" -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$findings/" || status=$?
+if [ -n "$(ls -A "$findings")" ]; then
+  echo "fuzz.sh: a finding; its input is in $findings:" >&2
+  ls "$findings" >&2
   echo "Put it in tests/fuzz/regressions/ and add a regression test for the fault." >&2
 fi
 exit $status

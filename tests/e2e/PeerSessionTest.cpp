@@ -3,9 +3,6 @@
 // and, where it asks, our terminal type.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <cstdlib>
 #include <iostream>
 
 #include "TelnetPeer.h"
@@ -29,16 +26,10 @@ void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.kind; }
 
 struct ShellThroughPeer : ::testing::TestWithParam<PeerCase> {};
 
-// Keeps the conversation for whoever reads the run: on standard output, and as a
-// file when BRINDLE_E2E_TRANSCRIPTS names a folder.
+// Keeps the conversation for whoever reads the run: on standard output, and in the
+// transcript folder when there is one.
 void Report(const std::string& kind, PeerSession& session) {
-  const std::string text = "Conversation with " + kind + " telnetd:\n" +
-                           DescribeConversation(session.Exchanges()) + "Screen:\n" + session.Screen();
-  std::cout << text;
-  if (const char* dir = std::getenv("BRINDLE_E2E_TRANSCRIPTS")) {
-    QFile file(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromStdString(kind) + ".txt"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.c_str());
-  }
+  std::cout << "Conversation with " << kind << " telnetd:\n" << KeepTranscript(kind, session);
 }
 
 TEST_P(ShellThroughPeer, NegotiatesAndRunsCommands) {

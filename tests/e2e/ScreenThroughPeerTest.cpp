@@ -3,6 +3,8 @@
 // the model and in the cells the user sees.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <iostream>
 
 #include "TelnetPeer.h"
@@ -58,7 +60,47 @@ TEST(ScreenThroughPeer, CursorAddressingColoursAndErasing) {
       ASSERT_EQ(term.ScreenAttr[r][c], attr);
     }
   }
-  if (HasFailure()) std::cout << "Screen:\n" << session.Screen();
+  const std::string transcript = KeepTranscript("busybox-colours", session);
+  if (HasFailure()) std::cout << transcript;
+}
+
+}  // namespace
+
+namespace {
+
+// A full-screen program: busybox vi draws its window with cursor addressing and
+// erasing in the 80 by 24 size the host learned from us, and gives the shell back.
+TEST(ScreenThroughPeer, AFullScreenEditorDrawsItsWindow) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("notes.txt"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("first line\nsecond line\n\tindented\n");
+  }
+  TelnetPeer peer("busybox", {{"TERM", "vt100"}});
+  ASSERT_TRUE(peer.Start()) << peer.Error();
+  PeerSession session(peer);
+  ASSERT_TRUE(session.Connect());
+  ASSERT_TRUE(session.WaitForPrompt());
+
+  session.Type("busybox vi " + path.toStdString() + "\r\n");
+  // vi's status line, not the echo of the command line that names the same file.
+  ASSERT_TRUE(session.WaitForRow([](const std::string& row) {
+    return row.starts_with("- ") && row.find("notes.txt") != std::string::npos;
+  })) << session.Screen();
+  std::vector<std::string> rows = session.Rows();
+  EXPECT_EQ(rows[0], "first line");
+  EXPECT_EQ(rows[1], "second line");
+  EXPECT_EQ(rows[2], "        indented");
+  for (int r = 3; r < 23; ++r) EXPECT_EQ(rows[r], "~") << "row " << r;
+  EXPECT_NE(rows[23].find("notes.txt"), std::string::npos) << rows[23];
+  EXPECT_EQ(rows[24], "");
+
+  session.Type(":q!\r\n");
+  EXPECT_TRUE(session.WaitForPrompt()) << session.Screen();
+  std::cout << KeepTranscript("busybox-vi", session);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "TelnetPeer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTest>
 #include <csignal>
+#include <cstdlib>
 #include <sstream>
 #include <unistd.h>
 
@@ -126,6 +128,22 @@ std::string DescribeConversation(const std::vector<Exchange>& exchanges) {
     }
   }
   return out.str();
+}
+
+std::string KeepTranscript(const std::string& name, PeerSession& session) {
+  const std::string text = DescribeConversation(session.Exchanges()) + "Screen:\n" + session.Screen();
+  const char* dir = std::getenv("BRINDLE_E2E_TRANSCRIPTS");
+  if (!dir) return text;
+  const QDir folder(QString::fromLocal8Bit(dir));
+  QFile file(folder.filePath(QString::fromStdString(name) + ".txt"));
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.c_str());
+  QFile host(folder.filePath(QString::fromStdString(name) + ".host"));
+  if (host.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    for (const Exchange& e : session.Exchanges()) {
+      if (e.fromHost) host.write(reinterpret_cast<const char*>(e.bytes.data()), static_cast<qint64>(e.bytes.size()));
+    }
+  }
+  return text;
 }
 
 TelnetPeer::TelnetPeer(std::string kind, std::map<std::string, std::string> environment)

@@ -87,6 +87,12 @@ class RecordingTcpClient final : public TcpClient {
   std::unique_ptr<TcpClient> inner_;
 };
 
+class PeerSession;
+// The conversation and the screen as text. When BRINDLE_E2E_TRANSCRIPTS names a
+// folder, they are written there as NAME.txt, and every byte the host sent, as it
+// came, as NAME.host (a seed for the fuzz corpus, say).
+std::string KeepTranscript(const std::string& name, PeerSession& session);
+
 // The main window with a real socket, connected to a peer.
 class PeerSession {
  public:

@@ -58,20 +58,26 @@ void QtTcpClient::Connect() {
   failed_ = false;
   remoteClosed_ = false;
   if (remotePort_ < 1 || remotePort_ > 65535) {
-    // Outcomes arrive as events, never inside the call.
     failed_ = true;
-    const unsigned attempt = ++attempt_;
-    QTimer::singleShot(0, this, [this, attempt] {
-      if (attempt == attempt_ && failed_) {
-        RaiseError(SocketError::AddressNotAvailable, "Address not available from the local machine");
-      }
-    });
+    RaiseErrorLater(SocketError::AddressNotAvailable, "Address not available from the local machine");
     return;
   }
   if (localPort_ > 0 && localPort_ <= 65535) {
     socket_->bind(QHostAddress::AnyIPv4, static_cast<quint16>(localPort_));
   }
+  // Qt fails an address the system refuses at once (no route, say) inside this call;
+  // OnError holds such an outcome back until the call has returned.
+  connecting_ = true;
   socket_->connectToHost(QString::fromStdString(remoteHost_), static_cast<quint16>(remotePort_));
+  connecting_ = false;
+}
+
+void QtTcpClient::RaiseErrorLater(std::int16_t number, const std::string& description) {
+  // Outcomes arrive as events, never inside the call; a Close before then cancels it.
+  const unsigned attempt = ++attempt_;
+  QTimer::singleShot(0, this, [this, attempt, number, description] {
+    if (attempt == attempt_ && failed_) RaiseError(number, description);
+  });
 }
 
 void QtTcpClient::SendData(const ByteString& bytes) {
@@ -134,7 +140,11 @@ void QtTcpClient::OnError(QAbstractSocket::SocketError error) {
   if (closingByUs_ || error == QAbstractSocket::RemoteHostClosedError) return;
   const auto [number, description] = MapError(error, socket_->errorString());
   failed_ = true;
-  RaiseError(number, description);
+  if (connecting_) {
+    RaiseErrorLater(number, description);
+  } else {
+    RaiseError(number, description);
+  }
 }
 
 void QtTcpClient::RaiseError(std::int16_t number, const std::string& description) {

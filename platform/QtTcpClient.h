@@ -44,6 +44,7 @@ class QtTcpClient final : public QObject, public TcpClient {
   void OnDisconnected();
   void OnError(QAbstractSocket::SocketError error);
   void RaiseError(std::int16_t number, const std::string& description);
+  void RaiseErrorLater(std::int16_t number, const std::string& description);
 
   QTcpSocket* socket_;
   TcpClientEvents* events_ = nullptr;
@@ -54,6 +55,7 @@ class QtTcpClient final : public QObject, public TcpClient {
   bool closingByUs_ = false;
   bool remoteClosed_ = false;
   bool failed_ = false;
+  bool connecting_ = false;  // inside Connect
   unsigned attempt_ = 0;
   std::int16_t sendError_ = 0;
   std::string sendErrorText_;

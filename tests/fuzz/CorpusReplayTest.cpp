@@ -55,32 +55,33 @@ TEST(FuzzChecks, CatchPlantedFaults) {
     void (*plant)(TerminalRig&);
     std::optional<std::string> (*check)(const TerminalRig&);
   };
+  const auto state = [](const TerminalRig& r) { return CheckState(r.term, r.engine); };
+  const auto model = [](const TerminalRig& r) { return CheckModel(r.term); };
+  const auto screen = [](const TerminalRig& r) { return CheckScreen(r.term, r.surface); };
   const Plant plants[] = {
-      {"cursor past the last column", [](TerminalRig& r) { r.term.CursorCol = 80; }, CheckState},
-      {"cursor above the screen", [](TerminalRig& r) { r.term.CursorRow = -1; }, CheckState},
-      {"saved row past the screen", [](TerminalRig& r) { r.term.SavedRow = 25; }, CheckState},
-      {"receive state 3", [](TerminalRig& r) { r.engine.TelnetState = 3; }, CheckState},
-      {"SubnegCount past the slots", [](TerminalRig& r) { r.engine.SubnegCount = 12; }, CheckState},
-      {"TabCount past the table", [](TerminalRig& r) { r.term.TabCount = 22; }, CheckState},
+      {"cursor past the last column", [](TerminalRig& r) { r.term.CursorCol = 80; }, state},
+      {"cursor above the screen", [](TerminalRig& r) { r.term.CursorRow = -1; }, state},
+      {"saved row past the screen", [](TerminalRig& r) { r.term.SavedRow = 25; }, state},
+      {"receive state 3", [](TerminalRig& r) { r.engine.TelnetState = 3; }, state},
+      {"SubnegCount past the slots", [](TerminalRig& r) { r.engine.SubnegCount = 12; }, state},
+      {"TabCount past the table", [](TerminalRig& r) { r.term.TabCount = 22; }, state},
       {"escape buffer grown",
-       [](TerminalRig& r) { r.term.EscBuffer.assign(17, '1'); }, CheckState},
-      {"clip rectangle apart", [](TerminalRig& r) { r.term.ClipRect.Top = 16; }, CheckState},
-      {"IAC stored in a cell", [](TerminalRig& r) { r.term.ScreenText[3][4] = 255; }, CheckModel},
-      {"attribute 9 recorded", [](TerminalRig& r) { r.term.ScreenAttr[0][0] = 9; }, CheckModel},
+       [](TerminalRig& r) { r.term.EscBuffer.assign(17, '1'); }, state},
+      {"clip rectangle apart", [](TerminalRig& r) { r.term.ClipRect.Top = 16; }, state},
+      {"IAC stored in a cell", [](TerminalRig& r) { r.term.ScreenText[3][4] = 255; }, model},
+      {"attribute 9 recorded", [](TerminalRig& r) { r.term.ScreenAttr[0][0] = 9; }, model},
       {"model and screen apart", [](TerminalRig& r) { r.term.ScreenText[24][79] = 'x'; },
-       CheckScreen},
+       screen},
       {"cursor block left behind",
        [](TerminalRig& r) {
          r.term.CursorCol = 5;  // moved without hiding the block at 0,0
        },
-       CheckScreen},
+       screen},
   };
   for (const Plant& p : plants) {
     SCOPED_TRACE(p.name);
     TerminalRig rig;
-    ASSERT_FALSE(CheckState(rig));
-    ASSERT_FALSE(CheckModel(rig));
-    ASSERT_FALSE(CheckScreen(rig));
+    ASSERT_FALSE(CheckAll(rig.term, rig.engine, rig.surface));
     p.plant(rig);
     EXPECT_TRUE(p.check(rig));
   }

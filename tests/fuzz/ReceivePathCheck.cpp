@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <type_traits>
 
 #include "TelnetCodes.h"
 #include "TerminalRig.h"
@@ -175,9 +176,7 @@ std::optional<std::string> CheckMessage(const Message& m) {
   }
 }
 
-std::optional<std::string> CheckState(const TerminalRig& rig) {
-  const vt100::Terminal& t = rig.term;
-  const telnet::TelnetEngine& e = rig.engine;
+std::optional<std::string> CheckState(const vt100::Terminal& t, const telnet::TelnetEngine& e) {
   if (t.CursorCol < 0 || t.CursorCol >= vt100::Columns || t.CursorRow < 0 ||
       t.CursorRow >= vt100::Rows) {
     return "cursor off the screen at row " + Num(t.CursorRow) + ", column " + Num(t.CursorCol);
@@ -208,8 +207,7 @@ std::optional<std::string> CheckState(const TerminalRig& rig) {
   return std::nullopt;
 }
 
-std::optional<std::string> CheckModel(const TerminalRig& rig) {
-  const vt100::Terminal& t = rig.term;
+std::optional<std::string> CheckModel(const vt100::Terminal& t) {
   for (int r = 0; r < vt100::Rows; ++r) {
     for (int c = 0; c < vt100::Columns; ++c) {
       const std::uint8_t ch = t.ScreenText[r][c];
@@ -226,15 +224,25 @@ std::optional<std::string> CheckModel(const TerminalRig& rig) {
   return std::nullopt;
 }
 
-std::optional<std::string> CheckScreen(const TerminalRig& rig) {
-  const vt100::Terminal& t = rig.term;
+std::optional<std::string> CheckScreen(const vt100::Terminal& t, const CellSurface& surface) {
+  const auto text = [](const auto& row) {
+    std::string out;
+    for (const auto& cell : row) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(cell)>, Cell>) {
+        out.push_back(static_cast<char>(cell.Glyph));
+      } else {
+        out.push_back(static_cast<char>(cell));
+      }
+    }
+    return out;
+  };
   for (int r = 0; r < vt100::Rows; ++r) {
-    const auto& cells = rig.surface.Row(r);
+    const auto& cells = surface.Row(r);
     const bool same = std::equal(cells.begin(), cells.end(), t.ScreenText[r].begin(),
                                  [](const Cell& cell, std::uint8_t ch) { return cell.Glyph == ch; });
     if (!same) {
-      return "row " + Num(r) + " shows \"" + rig.surface.RowText(r) + "\" but the model holds \"" +
-             rig.ModelRow(r) + "\"";
+      return "row " + Num(r) + " shows \"" + text(cells) + "\" but the model holds \"" +
+             text(t.ScreenText[r]) + "\"";
     }
     for (int c = 0; c < vt100::Columns; ++c) {
       const bool cursorHere = t.CursorShown && r == t.CursorRow && c == t.CursorCol;
@@ -244,6 +252,14 @@ std::optional<std::string> CheckScreen(const TerminalRig& rig) {
       }
     }
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckAll(const vt100::Terminal& term, const telnet::TelnetEngine& engine,
+                                    const CellSurface& surface) {
+  if (auto bad = CheckState(term, engine)) return bad;
+  if (auto bad = CheckModel(term)) return bad;
+  if (!surface.IsMinimized()) return CheckScreen(term, surface);
   return std::nullopt;
 }
 
@@ -300,7 +316,7 @@ std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) 
       }
       replies.insert(replies.end(), rig.sender.sends.begin(), rig.sender.sends.end());
       rig.sender.sends.clear();
-      if (auto bad = CheckState(rig)) return *bad + where();
+      if (auto bad = CheckState(rig.term, rig.engine)) return *bad + where();
     }
     rig.term.CursorHold(false);
     rig.host.receiving = false;
@@ -308,18 +324,14 @@ std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) 
     if (flags & Repaint) rig.term.RepaintScreen();
 
     const std::string where = " after batch " + Num(static_cast<int>(n));
-    if (auto bad = CheckState(rig)) return *bad + where;
-    if (auto bad = CheckModel(rig)) return *bad + where;
-    if (!rig.surface.IsMinimized()) {
-      if (auto bad = CheckScreen(rig)) return *bad + where;
-    }
+    if (auto bad = CheckAll(rig.term, rig.engine, rig.surface)) return *bad + where;
   }
 
   if (rig.surface.IsMinimized()) {
     // Restoring the window: the window system asks for a repaint.
     rig.surface.SetMinimized(false);
     rig.term.RepaintScreen();
-    if (auto bad = CheckScreen(rig)) return *bad + " after restoring the window";
+    if (auto bad = CheckScreen(rig.term, rig.surface)) return *bad + " after restoring the window";
   }
 
   const auto messages = DecodeReplies(replies);

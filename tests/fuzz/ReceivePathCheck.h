@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "CellSurface.h"
 #include "TcpClient.h"
-
-struct TerminalRig;
+#include "TelnetEngine.h"
+#include "vt100.h"
 
 namespace receive_check {
 
@@ -29,15 +30,18 @@ enum InputFlags : std::uint8_t {
 // or nothing when every check held.
 std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size);
 
-// Checks of one rig, exposed so that their own tests can show they catch faults.
+// The checks one by one, for the real window as well as for the fuzz rig.
 // Cheap enough for every byte: cursor, receive state, counters and buffers in bounds.
-std::optional<std::string> CheckState(const TerminalRig& rig);
+std::optional<std::string> CheckState(const vt100::Terminal& term, const telnet::TelnetEngine& engine);
 // Every cell of the model holds a character that can be printed and an attribute
 // that can be recorded.
-std::optional<std::string> CheckModel(const TerminalRig& rig);
+std::optional<std::string> CheckModel(const vt100::Terminal& term);
 // The cells the user sees show the model, and the cursor block is on the cursor and
 // nowhere else. Only meaningful while the window is not minimized.
-std::optional<std::string> CheckScreen(const TerminalRig& rig);
+std::optional<std::string> CheckScreen(const vt100::Terminal& term, const CellSurface& surface);
+// All three, the last one unless the surface is minimized.
+std::optional<std::string> CheckAll(const vt100::Terminal& term, const telnet::TelnetEngine& engine,
+                                    const CellSurface& surface);
 
 // One telnet message the client sent: a command with its option, or a subnegotiation
 // with its payload.

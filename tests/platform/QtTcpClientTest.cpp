@@ -94,6 +94,18 @@ TEST_F(Loopback, RefusedPortGivesTheClassicError) {
   EXPECT_EQ(client.State(), SocketState::Closed);
 }
 
+// The system refuses a multicast address for TCP inside the connect call itself; the
+// caller still hears of it only as an event, once the call has returned.
+TEST_F(Loopback, AnAddressRefusedAtOnceIsReportedAfterConnectReturns) {
+  client.SetRemoteHost("224.0.0.1");
+  client.Connect();
+  EXPECT_TRUE(log.events.empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.events.empty(); }, 5000));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"Error 10051 - Network is unreachable"}));
+  client.Close();
+  EXPECT_EQ(client.State(), SocketState::Closed);
+}
+
 TEST_F(Loopback, UnknownHostGivesHostNotFound) {
   client.SetRemoteHost("no-such-host.invalid");
   client.Connect();

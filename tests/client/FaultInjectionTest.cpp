@@ -1,0 +1,433 @@
+// The real window and socket against hosts that misbehave: scripted hosts on
+// 127.0.0.1, each run by a thread of its own so that it closes, resets and floods the
+// connection while the window's thread is busy with it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <malloc.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps its own heap; g++ ships no header for its statistics.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include "ReceivePathCheck.h"
+#include "TelnetCodes.h"
+#include "frmTelnet.h"
+
+namespace {
+
+using namespace telnet;
+using namespace std::chrono_literals;
+
+const ByteString kOffer = {IAC, DO, 1, IAC, DO, 3, IAC, WILL, 31, IAC, WILL, 24, IAC, WILL, 32};
+
+void SendAll(int fd, const ByteString& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+// Whatever the client sends until it has been quiet for `quiet`, or closes.
+ByteString ReadUntilQuiet(int fd, std::chrono::milliseconds quiet = 300ms) {
+  ByteString got;
+  std::uint8_t buffer[4096];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) return got;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return got;
+    got.insert(got.end(), buffer, buffer + n);
+  }
+}
+
+// Ends the connection with a reset instead of an orderly close.
+void Reset(int fd) {
+  const linger hard{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  ::close(fd);
+}
+
+// A host on 127.0.0.1 that serves each connection it accepts with the next script,
+// in a thread of its own. A script owns its socket: it closes or resets it.
+class ScriptedHost {
+ public:
+  using Script = std::function<void(int fd)>;
+
+  explicit ScriptedHost(std::vector<Script> scripts, int backlog = 8) : scripts_(std::move(scripts)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), size) != 0 ||
+        ::listen(listener_, backlog) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+      ADD_FAILURE() << "no listening socket on 127.0.0.1";
+      return;
+    }
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedHost() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  int Port() const { return port_; }
+  int Served() const { return served_; }
+  // Every script has run to its end.
+  bool Done() const { return served_ == static_cast<int>(scripts_.size()) && idle_; }
+
+ private:
+  void Serve() {
+    while (!stop_ && served_ < static_cast<int>(scripts_.size())) {
+      pollfd p{listener_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      idle_ = false;
+      scripts_[static_cast<std::size_t>(served_)](fd);
+      ++served_;
+      idle_ = true;
+    }
+  }
+
+  std::vector<Script> scripts_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> served_{0};
+  std::atomic<bool> idle_{true};
+};
+
+struct FaultInjection : ::testing::Test {
+  void Connect(const std::string& host, int port) {
+    window.RemoteIPAd = host;
+    window.RemotePort = port;
+    window.statTCP->setText("0");
+    window.statTCP->setText("1");
+  }
+  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+    return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+  }
+  bool WaitUntilEnded() { return WaitFor([&] { return !window.IsConnecting(); }); }
+  std::string Row(int r) {
+    const auto& row = window.Terminal().ScreenText[r];
+    std::string text(row.begin(), row.end());
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  void ExpectTerminalSound() {
+    const auto broken = receive_check::CheckAll(window.Terminal(), window.Engine(), window.Screen());
+    EXPECT_FALSE(broken) << *broken;
+  }
+  frmTelnet window;
+};
+
+// A connection that ends inside a command leaves the receive state as it was, and the
+// next connection's first bytes are taken in that state; an escape sequence, by
+// contrast, ends with the new connection's fresh terminal.
+TEST_F(FaultInjection, TheHostClosingInsideACommandCarriesOverToTheNextConnection) {
+  struct Case {
+    const char* name;
+    ByteString first;       // the first connection, then the host closes
+    std::uint8_t stateLeft; // TelnetState once it has closed
+    ByteString second;      // the next connection's bytes
+    ByteString replies;     // what the client answers to them, after its offer
+    std::string row0;
+  };
+  const ByteString vt100 = ByteString{IAC, SB, 24, IS, 'V', 'T', '1', '0', '0', IAC, SE};
+  ByteString decVt100 = {IAC, SB, 24, IS};
+  for (char c : std::string("DEC-VT100")) decVt100.push_back(static_cast<std::uint8_t>(c));
+  decVt100.insert(decVt100.end(), {IAC, SE});
+  ByteString willTtype = {IAC, WILL, 24};
+  willTtype.insert(willTtype.end(), vt100.begin(), vt100.end());
+  const Case cases[] = {
+      // The first byte after IAC is a command: DO, and then NAWS is its option.
+      {"after IAC", {'o', 'n', 'e', IAC}, StateCommand, {DO, 31, 't', 'w', 'o'},
+       {IAC, SB, 31, 0, 80, 0, 24, IAC, SE}, "two"},
+      {"after IAC DO", {'o', 'n', 'e', IAC, DO}, StateDo, {24, 't', 'w', 'o'}, willTtype, "two"},
+      // The subnegotiation goes on collecting: TERMINAL-TYPE from the first
+      // connection, SEND from the second.
+      {"inside a subnegotiation", {IAC, SB, 24}, StateSubneg, {1, IAC, SE, 't', 'w', 'o'}, decVt100,
+       "two"},
+      {"inside an escape sequence", {'o', 'n', 'e', 27, '[', '1', ';'}, StateData,
+       {'5', 'H', 't', 'w', 'o'}, {}, "5Htwo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteString heard;
+    ScriptedHost host({[&](int fd) {
+                         SendAll(fd, c.first);
+                         ::close(fd);
+                       },
+                       [&](int fd) {
+                         SendAll(fd, c.second);
+                         heard = ReadUntilQuiet(fd);
+                         ::close(fd);
+                       }});
+    Connect("127.0.0.1", host.Port());
+    ASSERT_TRUE(WaitUntilEnded());
+    EXPECT_EQ(window.PanelText("Mode"), "Closed");
+    EXPECT_EQ(window.PanelText("Status"), "Connection reset");
+    EXPECT_EQ(window.Engine().TelnetState, c.stateLeft);
+    EXPECT_EQ(Row(0), c.first[0] == 'o' ? "one" : "");
+
+    Connect("127.0.0.1", host.Port());
+    ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
+    ASSERT_TRUE(WaitUntilEnded());
+    ByteString expected = kOffer;
+    expected.insert(expected.end(), c.replies.begin(), c.replies.end());
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(Row(0), c.row0);
+    EXPECT_EQ(window.Engine().TelnetState, StateData);
+    ExpectTerminalSound();
+  }
+}
+
+// Lines that say where they are, so that the screen shows how far the host got.
+ByteString NumberedLines(std::size_t bytes) {
+  ByteString out;
+  for (int line = 0; out.size() < bytes; ++line) {
+    std::string text = "line " + std::to_string(line);
+    text.resize(78, '.');
+    text += "\r\n";
+    out.insert(out.end(), text.begin(), text.end());
+  }
+  out.resize(bytes);
+  return out;
+}
+
+TEST_F(FaultInjection, AResetInTheMiddleOfAMegabyteIsAnErrorAndTheNextConnectionWorks) {
+  ScriptedHost host({[](int fd) {
+                       SendAll(fd, NumberedLines(1 << 20));
+                       Reset(fd);
+                     },
+                     [](int fd) {
+                       SendAll(fd, {'a', 'f', 't', 'e', 'r'});
+                       ReadUntilQuiet(fd);
+                       ::close(fd);
+                     }});
+  Connect("127.0.0.1", host.Port());
+  ASSERT_TRUE(WaitUntilEnded()) << window.PanelText("Status").toStdString();
+  // Qt reports a reset on reading as the host's close, so the Close event's texts
+  // show it; an Error event would name the reset by its number.
+  const QString status = window.PanelText("Status");
+  EXPECT_TRUE(status == "Connection reset" || status.startsWith("10054 - ")) << status.toStdString();
+  EXPECT_FALSE(window.IsConnected());
+  ExpectTerminalSound();
+  // Whatever arrived before the reset was shown, in order.
+  for (int r = 0; r + 1 < vt100::Rows; ++r) {
+    const std::string row = Row(r);
+    if (row.empty()) continue;
+    EXPECT_TRUE(row.starts_with("line ")) << row;
+  }
+
+  Connect("127.0.0.1", host.Port());
+  ASSERT_TRUE(WaitFor([&] { return Row(0) == "after"; })) << Row(0);
+  EXPECT_EQ(window.PanelText("Mode"), "Connected");
+  window.mClose->trigger();
+  EXPECT_TRUE(WaitFor([&] { return host.Done(); }));
+}
+
+TEST_F(FaultInjection, DisconnectWhileTheHostSendsTenMegabytesWithoutPause) {
+  constexpr std::size_t kTotal = 10 << 20;
+  std::atomic<std::size_t> sent{0};
+  ScriptedHost host({[&](int fd) {
+    const ByteString chunk = NumberedLines(64 << 10);
+    while (sent < kTotal) {
+      const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;  // the client has gone
+      sent += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  }});
+  Connect("127.0.0.1", host.Port());
+  ASSERT_TRUE(WaitFor([&] { return Row(0).starts_with("line "); }));
+  // The user's Disconnect is an event like any other, taken between two batches.
+  QTimer::singleShot(0, window.mClose, &QAction::trigger);
+  ASSERT_TRUE(WaitFor([&] { return window.PanelText("Mode") == "Closed"; }));
+  EXPECT_EQ(window.PanelText("Status"), "Connection reset");
+  EXPECT_FALSE(window.IsConnected());
+  EXPECT_EQ(window.WinsockClient().State(), SocketState::Closed);
+
+  // Nothing more is read or drawn, and the host finds the connection gone.
+  const std::string before = Row(23);
+  ASSERT_TRUE(WaitFor([&] { return host.Done(); }, 30s)) << sent << " bytes sent";
+  QTest::qWait(100);
+  EXPECT_EQ(Row(23), before);
+  std::cout << "the host sent " << sent << " bytes before it found the connection gone\n";
+  ExpectTerminalSound();
+}
+
+// Outcomes that come as an Error event: the status bar says what happened, the
+// first panel stays as it was, and the next connection is accepted and works.
+TEST_F(FaultInjection, FailedAttemptsAreReportedAndTheNextConnectionWorks) {
+  int closedPort = 0;
+  {
+    const ScriptedHost gone({});
+    closedPort = gone.Port();
+  }
+  struct Case {
+    const char* name;
+    std::string host;
+    int port;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"refused", "127.0.0.1", closedPort, "10061 - "},
+      // A multicast address: TCP cannot reach it, and the system says so at once.
+      {"unreachable", "224.0.0.1", 23, "10051 - "},
+      {"a name that does not resolve", "no-such-host.invalid", 23, "11001 - "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString modeBefore = window.PanelText("Mode");
+    Connect(c.host, c.port);
+    ASSERT_TRUE(WaitFor([&] { return !window.IsConnecting(); }, 30s));
+    EXPECT_TRUE(window.PanelText("Status").startsWith(c.status)) << window.PanelText("Status").toStdString();
+    EXPECT_EQ(window.PanelText("Mode"), modeBefore);
+
+    ScriptedHost host({[](int fd) {
+      SendAll(fd, {'u', 'p'});
+      ReadUntilQuiet(fd);
+      ::close(fd);
+    }});
+    Connect("127.0.0.1", host.Port());
+    ASSERT_TRUE(WaitFor([&] { return Row(0) == "up"; }));
+    EXPECT_EQ(window.PanelText("Mode"), "Connected");
+    window.mClose->trigger();
+    ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
+  }
+}
+
+TEST_F(FaultInjection, AHostThatAcceptsAndNeverSendsLeavesTheWindowConnectedAndResponsive) {
+  ByteString heard;
+  ScriptedHost host({[&](int fd) {
+    heard = ReadUntilQuiet(fd, 2s);  // ends when the client has closed
+    ::close(fd);
+  }});
+  Connect("127.0.0.1", host.Port());
+  ASSERT_TRUE(WaitFor([&] { return window.IsConnected(); }));
+  QTest::qWait(500);
+  EXPECT_TRUE(window.IsConnected());
+  EXPECT_EQ(window.PanelText("Status"), "Connection accepted by remote host");
+  window.show();
+  QTest::keyClicks(&window, "hi");
+  QTest::qWait(100);
+  window.mClose->trigger();
+  EXPECT_EQ(window.PanelText("Mode"), "Closed");
+  ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
+  ByteString expected = kOffer;
+  expected.insert(expected.end(), {'h', 'i'});
+  EXPECT_EQ(heard, expected);
+}
+
+// A listener whose queue is full drops the handshake, as a host that has vanished
+// from the network does: the attempt waits until the user gives up.
+TEST_F(FaultInjection, AnAttemptThatIsNeverAnsweredEndsWithDisconnect) {
+  ScriptedHost full({}, 0);
+  const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(full.Port()));
+  ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+  Connect("127.0.0.1", full.Port());
+  QTest::qWait(1000);
+  EXPECT_TRUE(window.IsConnecting());
+  EXPECT_FALSE(window.IsConnected());
+  EXPECT_EQ(window.PanelText("Status"), "Connecting to remote host");
+  window.mClose->trigger();
+  EXPECT_FALSE(window.IsConnecting());
+  EXPECT_EQ(window.PanelText("Mode"), "Closed");
+  ::close(filler);
+
+  ScriptedHost host({[](int fd) {
+    SendAll(fd, {'o', 'k'});
+    ReadUntilQuiet(fd);
+    ::close(fd);
+  }});
+  Connect("127.0.0.1", host.Port());
+  ASSERT_TRUE(WaitFor([&] { return Row(0) == "ok"; }));
+  window.mClose->trigger();
+  ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
+}
+
+int OpenDescriptors() {
+  return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+// Bytes the program holds on its heap.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+TEST_F(FaultInjection, FiveHundredConnectionsLeakNeitherDescriptorsNorMemory) {
+  constexpr int kWarmUp = 20;
+  constexpr int kCycles = 500;
+  // Even connections end by the user's Disconnect, odd ones by the host's close.
+  const ByteString greeting = {IAC, DO, 24, IAC, SB, 24, 1, IAC, SE, 'h', 'e', 'l', 'l', 'o'};
+  std::vector<ScriptedHost::Script> scripts;
+  for (int i = 0; i < kWarmUp + kCycles; ++i) {
+    scripts.push_back([&greeting, i](int fd) {
+      SendAll(fd, greeting);
+      if (i % 2 == 0) ReadUntilQuiet(fd, 5s);  // until the client closes
+      ::close(fd);
+    });
+  }
+  ScriptedHost host(std::move(scripts), 64);
+  int fdsBefore = 0;
+  std::size_t heapBefore = 0;
+  for (int i = 0; i < kWarmUp + kCycles; ++i) {
+    if (i == kWarmUp) {
+      QTest::qWait(50);
+      fdsBefore = OpenDescriptors();
+      heapBefore = HeapInUse();
+    }
+    Connect("127.0.0.1", host.Port());
+    ASSERT_TRUE(WaitFor([&] { return Row(0) == "hello"; })) << "connection " << i;
+    if (i % 2 == 0) {
+      window.mClose->trigger();
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return window.PanelText("Mode") == "Closed"; })) << "connection " << i;
+    }
+    ASSERT_FALSE(window.IsConnecting());
+  }
+  ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
+  QTest::qWait(50);
+  const int fdsAfter = OpenDescriptors();
+  const std::size_t heapAfter = HeapInUse();
+  std::cout << "descriptors before " << fdsBefore << ", after " << fdsAfter << "; heap before "
+            << heapBefore << " bytes, after " << heapAfter << " bytes\n";
+  EXPECT_EQ(fdsAfter, fdsBefore);
+  // A leak of even a few dozen bytes a connection would show here.
+  EXPECT_LT(static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore), 16 * 1024);
+  ExpectTerminalSound();
+}
+
+}  // namespace

@@ -46,8 +46,9 @@ build_pkgs=(cmake g++ make qt6-base-dev libxkbcommon-dev fonts-dejavu-core fonts
 # cpack uses file to tell which installed files are programs.
 package_pkgs=(dpkg-dev file)
 # libkrb5-3: what the unpacked inetutils telnetd links against.
+# clang, libclang-rt-14-dev (libFuzzer) and llvm (coverage figures): the fuzz build.
 test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3 ncurses-bin
-  desktop-file-utils)
+  desktop-file-utils clang libclang-rt-14-dev llvm)
 bench_pkgs=(libbenchmark-dev xvfb xauth x11-utils imagemagick putty valgrind)
 
 want=("${build_pkgs[@]}")

@@ -6,10 +6,8 @@ set -euo pipefail
 brindle=$1
 source "$(dirname "$0")/lib.sh"
 start_xvfb
-"$brindle" >"$E2E_TMP/brindle.log" 2>&1 &
-track_pid $!
-wait_until 15 xdotool search --name '^Brindle$' || fail "no window named Brindle appeared"
-main=$(xdotool search --name '^Brindle$' | head -n 1)
+start_brindle "$brindle"
+main=$BRINDLE_WIN
 shots=${BRINDLE_SCREENSHOT_DIR:-}
 
 # No window manager here: nothing hands the main window the keyboard unless we do.
@@ -49,5 +47,5 @@ wait_until 5 bash -c '! xwininfo -root -tree | grep -q " 281x353+"' || fail "Esc
 open_about
 xdotool key Return
 wait_until 5 bash -c '! xwininfo -root -tree | grep -q " 281x353+"' || fail "Enter did not close the About box"
-kill -0 "${_e2e_pids[-1]}" || fail "brindle is no longer running"
+exit_brindle
 echo "ok"

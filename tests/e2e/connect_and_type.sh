@@ -10,10 +10,8 @@ start_peer busybox
 
 # The program keeps this file holding its screen and status bar (a test-only hook).
 screen=$E2E_TMP/screen.txt
-BRINDLE_SCREEN_DUMP=$screen "$brindle" >"$E2E_TMP/brindle.log" 2>&1 &
-track_pid $!
-wait_until 15 xdotool search --name '^Brindle$' || fail "no window named Brindle appeared"
-win=$(xdotool search --name '^Brindle$' | head -n 1)
+start_brindle BRINDLE_SCREEN_DUMP="$screen" "$brindle"
+win=$BRINDLE_WIN
 # No window manager here to give the new window the keyboard, as a desktop would.
 xdotool windowfocus --sync "$win"
 wait_until 10 test -s "$screen" || fail "no screen dump"
@@ -53,4 +51,5 @@ xdotool key Return
 wait_until 10 grep -qx '42 *' "$screen" || { cat "$screen"; fail "the command's output did not appear"; }
 shows 'echo \$((6\*7))' || { cat "$screen"; fail "the typed command was not echoed by the host"; }
 shot "$shots"
+exit_brindle
 echo "ok"

@@ -4,13 +4,29 @@
 _e2e_pids=()
 track_pid() { _e2e_pids+=("$1"); }
 _e2e_cleanup() {
-  local pid
+  local status=$? pid report
   for pid in "${_e2e_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${_e2e_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # Whatever the script found, a sanitizer report of a program it ran fails it.
+  for report in "$E2E_TMP"/sanitizer.*; do
+    [ -e "$report" ] || continue
+    echo "FAIL: sanitizer report from $(basename "$report"):" >&2
+    cat "$report" >&2
+    status=1
+  done
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
+  exit "$status"
 }
 trap _e2e_cleanup EXIT
 E2E_TMP=$(mktemp -d)
+
+# The test build carries AddressSanitizer and UndefinedBehaviorSanitizer. The first
+# report ends the program, and goes to a file that fails the script at its end, even
+# where the script never looks at the program's output.
+_e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$E2E_TMP/sanitizer"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:print_stacktrace=1:log_path=$E2E_TMP/sanitizer"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$_e2e_root/tools/lsan.supp:print_suppressions=0"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -52,4 +68,46 @@ start_peer() {
   "$(dirname "${BASH_SOURCE[0]}")/start-peer.sh" "$1" "$PEER_PORT" >"$E2E_TMP/peer-$1.log" 2>&1 &
   track_pid $!
   wait_until 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$PEER_PORT" || fail "$1 telnet server did not start"
+}
+
+# Starts the program under test in the background; sets BRINDLE_PID and BRINDLE_WIN
+# once its main window is there. Extra environment may come before the path
+# (VAR=value ...).
+start_brindle() {
+  env "$@" >"$E2E_TMP/brindle.log" 2>&1 &
+  BRINDLE_PID=$!
+  track_pid "$BRINDLE_PID"
+  wait_until 15 xdotool search --name '^Brindle$' || fail "no window named Brindle appeared"
+  BRINDLE_WIN=$(xdotool search --name '^Brindle$' | head -n 1)
+}
+
+_brindle_windows() { xdotool search --onlyvisible --class brindle 2>/dev/null | wc -l; }
+_more_brindle_windows() { [ "$(_brindle_windows)" -gt "$1" ]; }
+
+# A child that has ended stays a zombie until waited for; kill -0 still finds it.
+_ended() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
+  [[ $state == Z* ]]
+}
+
+# Ends the program as a person does, with Connect > Exit, so that it runs to its end
+# and the leak check at exit runs too; fails unless it ends, and ends cleanly.
+exit_brindle() {
+  local attempt before
+  for attempt in 1 2 3; do
+    # The menu opens only once the window holds the keyboard.
+    xdotool windowfocus --sync "$BRINDLE_WIN" 2>/dev/null || true
+    wait_until 5 focus_on "$BRINDLE_WIN" || continue
+    before=$(_brindle_windows)
+    xdotool key alt+c
+    wait_until 3 _more_brindle_windows "$before" || continue
+    # Exit is the last item of the Connect menu, one Up away.
+    xdotool key Up Return
+    wait_until 20 _ended "$BRINDLE_PID" && break
+  done
+  _ended "$BRINDLE_PID" || fail "Connect > Exit did not end the program"
+  local status=0
+  wait "$BRINDLE_PID" || status=$?
+  [ "$status" -eq 0 ] || { cat "$E2E_TMP/brindle.log" >&2; fail "the program ended with status $status"; }
 }

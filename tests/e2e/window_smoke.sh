@@ -5,10 +5,8 @@ set -euo pipefail
 brindle=$1
 source "$(dirname "$0")/lib.sh"
 start_xvfb
-"$brindle" >"$E2E_TMP/brindle.log" 2>&1 &
-track_pid $!
-wait_until 15 xdotool search --name '^Brindle$' || fail "no window named Brindle appeared"
-win=$(xdotool search --name '^Brindle$' | head -n 1)
+start_brindle "$brindle"
+win=$BRINDLE_WIN
 read -r width height < <(xwininfo -id "$win" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
 echo "window $win: ${width}x${height}"
 [ "$width" -eq 640 ] || fail "width $width, expected 640 (80 cells of 8 pixels)"
@@ -16,4 +14,5 @@ echo "window $win: ${width}x${height}"
 menu=$((height - 400 - 20))
 [ "$menu" -ge 15 ] && [ "$menu" -le 40 ] || fail "height $height leaves $menu pixels for the menu bar"
 if [ -n "${BRINDLE_SCREENSHOT:-}" ]; then import -window root "$BRINDLE_SCREENSHOT"; fi
+exit_brindle
 echo "ok"

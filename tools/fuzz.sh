@@ -28,7 +28,8 @@ case "$seconds" in ''|*[!0-9]*) echo "fuzz.sh: --seconds takes a whole number" >
 corpus=${corpus:-$build/corpus}
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is not installed (tools/deps.sh test installs it)" >&2; exit 3; }
-seeds=("$root/tests/fuzz/corpus" "$root/tests/fuzz/regressions")
+seeds=("$root/tests/fuzz/corpus")
+[ -d "$root/tests/fuzz/regressions" ] && seeds+=("$root/tests/fuzz/regressions")
 
 if [ $coverage -eq 1 ]; then
   cov="$build-coverage"

@@ -15,11 +15,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace receive_check;
 
-std::vector<fs::path> InputsIn(const char* folder) {
+// The seeds, and the inputs that once broke something (kept apart so they stay
+// whatever the seeds become).
+std::vector<fs::path> Inputs() {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(fs::path(BRINDLE_FUZZ_DIR) / folder)) {
-    if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') {
-      files.push_back(entry.path());
+  for (const char* folder : {"corpus", "regressions"}) {
+    const fs::path dir = fs::path(BRINDLE_FUZZ_DIR) / folder;
+    if (!fs::exists(dir)) continue;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') {
+        files.push_back(entry.path());
+      }
     }
   }
   return files;
@@ -31,9 +37,9 @@ ByteString ReadFile(const fs::path& path) {
 }
 
 // Each input once as it is and once under every way the first byte can feed it.
-void ExpectEveryInputHolds(const char* folder) {
-  const std::vector<fs::path> files = InputsIn(folder);
-  ASSERT_FALSE(files.empty()) << "no inputs in " << folder;
+TEST(FuzzCorpus, EverySeedAndFormerFindingHolds) {
+  const std::vector<fs::path> files = Inputs();
+  ASSERT_FALSE(files.empty());
   for (const fs::path& file : files) {
     ByteString input = ReadFile(file);
     ASSERT_FALSE(input.empty()) << file;
@@ -44,9 +50,6 @@ void ExpectEveryInputHolds(const char* folder) {
     }
   }
 }
-
-TEST(FuzzCorpus, EverySeedHolds) { ExpectEveryInputHolds("corpus"); }
-TEST(FuzzCorpus, EveryFormerFindingHolds) { ExpectEveryInputHolds("regressions"); }
 
 // The checks themselves: a fault planted in a rig is reported.
 TEST(FuzzChecks, CatchPlantedFaults) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
-#include <type_traits>
 
 #include "TelnetCodes.h"
 #include "TerminalRig.h"
@@ -225,24 +224,15 @@ std::optional<std::string> CheckModel(const vt100::Terminal& t) {
 }
 
 std::optional<std::string> CheckScreen(const vt100::Terminal& t, const CellSurface& surface) {
-  const auto text = [](const auto& row) {
-    std::string out;
-    for (const auto& cell : row) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(cell)>, Cell>) {
-        out.push_back(static_cast<char>(cell.Glyph));
-      } else {
-        out.push_back(static_cast<char>(cell));
-      }
-    }
-    return out;
-  };
   for (int r = 0; r < vt100::Rows; ++r) {
     const auto& cells = surface.Row(r);
     const bool same = std::equal(cells.begin(), cells.end(), t.ScreenText[r].begin(),
                                  [](const Cell& cell, std::uint8_t ch) { return cell.Glyph == ch; });
     if (!same) {
-      return "row " + Num(r) + " shows \"" + text(cells) + "\" but the model holds \"" +
-             text(t.ScreenText[r]) + "\"";
+      std::string shown;
+      for (const Cell& cell : cells) shown.push_back(static_cast<char>(cell.Glyph));
+      return "row " + Num(r) + " shows \"" + shown + "\" but the model holds \"" +
+             std::string(t.ScreenText[r].begin(), t.ScreenText[r].end()) + "\"";
     }
     for (int c = 0; c < vt100::Columns; ++c) {
       const bool cursorHere = t.CursorShown && r == t.CursorRow && c == t.CursorCol;
@@ -323,8 +313,9 @@ std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) 
     if (flags & BlinkTicks) rig.term.CursorTimerTick();
     if (flags & Repaint) rig.term.RepaintScreen();
 
-    const std::string where = " after batch " + Num(static_cast<int>(n));
-    if (auto bad = CheckAll(rig.term, rig.engine, rig.surface)) return *bad + where;
+    if (auto bad = CheckAll(rig.term, rig.engine, rig.surface)) {
+      return *bad + " after batch " + Num(static_cast<int>(n));
+    }
   }
 
   if (rig.surface.IsMinimized()) {

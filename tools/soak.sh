@@ -80,20 +80,25 @@ figures() {
   echo "$rss $fds"
 }
 
+# Until the host ends the episode; the program must live through it.
+await_episode_end() {
+  until ! mode_is Connected || [ $SECONDS -ge $1 ]; do
+    alive || fail "the program ended during a session: $(tail -n 20 "$E2E_TMP/brindle.log")"
+    sleep 1
+  done
+}
+
+# The figures are taken between connections, once the program has been through one.
 connect || fail "the first connection did not come up"
+await_episode_end $((SECONDS + 60))
 read -r rss_start fds_start < <(figures)
 echo "start: resident ${rss_start} kB, ${fds_start} open descriptors"
 end=$((SECONDS + minutes * 60))
 connections=1
 while [ $SECONDS -lt $end ]; do
-  # Until the host ends this episode; a window that takes input meanwhile is alive.
-  until ! mode_is Connected || [ $SECONDS -ge $end ]; do
-    alive || fail "the program ended during a session: $(tail -n 20 "$E2E_TMP/brindle.log")"
-    sleep 1
-  done
-  [ $SECONDS -ge $end ] && break
   connect || fail "connection $((connections + 1)) did not come up (status: $(grep '^\[Status\]' "$screen"))"
   connections=$((connections + 1))
+  await_episode_end $end
 done
 # The last session ends by the user's Disconnect, before the figures are taken.
 xdotool windowfocus --sync "$BRINDLE_WIN" 2>/dev/null || true

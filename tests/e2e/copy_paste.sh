@@ -9,10 +9,8 @@ start_xvfb
 start_peer busybox
 
 screen=$E2E_TMP/screen.txt
-BRINDLE_SCREEN_DUMP=$screen "$brindle" 127.0.0.1 "$PEER_PORT" >"$E2E_TMP/brindle.log" 2>&1 &
-track_pid $!
-wait_until 15 xdotool search --name '^Brindle$' || fail "no window named Brindle appeared"
-win=$(xdotool search --name '^Brindle$' | head -n 1)
+start_brindle BRINDLE_SCREEN_DUMP="$screen" "$brindle" 127.0.0.1 "$PEER_PORT"
+win=$BRINDLE_WIN
 xdotool windowfocus --sync "$win"
 wait_until 10 grep -qx '\[Mode\] Connected' "$screen" || { cat "$screen"; fail "the command line did not connect"; }
 wait_until 10 bash -c "head -n 25 '$screen' | grep -q '[^ ]'" || { cat "$screen"; fail "no prompt"; }
@@ -47,5 +45,5 @@ wait_until 10 count_output 1 || { cat "$screen"; fail "the middle button pasted 
 # Shift+Insert pastes the clipboard, where the selection went too.
 xdotool key shift+Insert Return
 wait_until 10 count_output 2 || { cat "$screen"; fail "Shift+Insert pasted nothing the shell ran"; }
-kill -0 "${_e2e_pids[-1]}" || fail "brindle is no longer running"
+exit_brindle
 echo "ok"

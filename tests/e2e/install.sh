@@ -22,10 +22,8 @@ program=$(readlink -f "$prefix/bin/$command")
 [ -s "$(dirname "$program")/help.hlp" ] || fail "no help.hlp beside $program"
 
 start_xvfb
-PATH="$prefix/bin:$PATH" "$command" >"$E2E_TMP/brindle.log" 2>&1 &
-track_pid $!
-wait_until 15 xdotool search --name '^Brindle$' || fail "the installed program showed no window"
-main=$(xdotool search --name '^Brindle$' | head -n 1)
+start_brindle PATH="$prefix/bin:$PATH" "$command"
+main=$BRINDLE_WIN
 has_icon() { xprop -id "$main" _NET_WM_ICON | grep -qF 'Icon (48 x 48)'; }
 wait_until 5 has_icon || fail "the window has no 48 by 48 icon"
 xdotool windowfocus --sync "$main"
@@ -34,4 +32,5 @@ wait_until 10 xdotool search --name '^Brindle Help$' || {
   xdotool search --name '^Error$' >/dev/null && fail "F1 found no help file"
   fail "F1 showed no help window"
 }
+exit_brindle
 echo "ok"

@@ -206,7 +206,21 @@ std::optional<std::string> CheckState(const vt100::Terminal& t, const telnet::Te
   return std::nullopt;
 }
 
+// Rows are reached through an order table; two screen rows on the same storage would
+// make every write to one show in the other.
+template <class RowAt>
+bool RowsApart(RowAt rowAt) {
+  std::array<const void*, vt100::Rows> rows{};
+  for (int r = 0; r < vt100::Rows; ++r) rows[r] = rowAt(r);
+  std::sort(rows.begin(), rows.end());
+  return std::adjacent_find(rows.begin(), rows.end()) == rows.end();
+}
+
 std::optional<std::string> CheckModel(const vt100::Terminal& t) {
+  if (!RowsApart([&](int r) { return &t.ScreenText[r]; }) ||
+      !RowsApart([&](int r) { return &t.ScreenAttr[r]; })) {
+    return std::string("two rows of the model share their cells");
+  }
   for (int r = 0; r < vt100::Rows; ++r) {
     for (int c = 0; c < vt100::Columns; ++c) {
       const std::uint8_t ch = t.ScreenText[r][c];
@@ -224,6 +238,9 @@ std::optional<std::string> CheckModel(const vt100::Terminal& t) {
 }
 
 std::optional<std::string> CheckScreen(const vt100::Terminal& t, const CellSurface& surface) {
+  if (!RowsApart([&](int r) { return &surface.Row(r); })) {
+    return std::string("two rows of the screen share their cells");
+  }
   for (int r = 0; r < vt100::Rows; ++r) {
     const auto& cells = surface.Row(r);
     const bool same = std::equal(cells.begin(), cells.end(), t.ScreenText[r].begin(),

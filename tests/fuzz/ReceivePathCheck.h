@@ -33,8 +33,8 @@ std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size);
 // The checks one by one, for the real window as well as for the fuzz rig.
 // Cheap enough for every byte: cursor, receive state, counters and buffers in bounds.
 std::optional<std::string> CheckState(const vt100::Terminal& term, const telnet::TelnetEngine& engine);
-// Every cell of the model holds a character that can be printed and an attribute
-// that can be recorded.
+// Every row of the model has cells of its own, and every cell holds a character that
+// can be printed and an attribute that can be recorded.
 std::optional<std::string> CheckModel(const vt100::Terminal& term);
 // The cells the user sees show the model, and the cursor block is on the cursor and
 // nowhere else. Only meaningful while the window is not minimized.

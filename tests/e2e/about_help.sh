@@ -20,22 +20,30 @@ help=$(xdotool search --name '^Brindle Help$' | head -n 1)
 xdotool windowmove "$help" 400 300
 
 about_open() { xwininfo -root -tree | grep -q ' 281x353+'; }
+# The About box has no title to find it by: its size tells it.
+about_window() { printf '%d' "$(xwininfo -root -tree | awk '/ 281x353\+/{print $1; exit}')"; }
+about_has_keyboard() { focus_on "$(about_window)"; }
 visible_windows() { xdotool search --onlyvisible --class brindle 2>/dev/null | wc -l; }
 more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
 open_about() {
   # Qt may not have made the window active yet when the first key arrives, and then
-  # Alt+H opens nothing: wait for the focus, and try again if the menu stays shut.
-  local attempt before
+  # Alt+H opens nothing; and a menu that has just appeared may not hold the keyboard
+  # yet, and then "a" goes past it. Wait for each, and try again from the start.
+  local attempt before opened=0
   for attempt in 1 2 3; do
     xdotool windowfocus --sync "$main"
     wait_until 5 focus_on "$main" || continue
     before=$(visible_windows)
     xdotool key alt+h
-    wait_until 3 more_windows_than "$before" && break
+    wait_until 3 more_windows_than "$before" || continue
+    opened=1
+    xdotool key a
+    # Esc and Enter below reach the box only once it holds the keyboard.
+    wait_until 5 about_open && wait_until 5 about_has_keyboard && return 0
+    xdotool key Escape
   done
-  more_windows_than "$before" || fail "Alt+H opened no Help menu"
-  xdotool key a
-  wait_until 10 about_open || fail "Help > About opened no About box"
+  [ $opened -eq 1 ] || fail "Alt+H opened no Help menu"
+  fail "Help > About opened no About box"
 }
 
 open_about

@@ -6,7 +6,6 @@
 CellSurface::CellSurface(int cellWidth, int cellHeight)
     : cellWidth_(std::clamp(cellWidth, 1, MaxCellSize)),
       cellHeight_(std::clamp(cellHeight, 1, MaxCellSize)),
-      screenWidth_(Columns * cellWidth_),
       screenHeight_(Rows * cellHeight_),
       colReciprocal_(Reciprocal(cellWidth_)),
       rowReciprocal_(Reciprocal(cellHeight_)) {

@@ -131,7 +131,6 @@ class CellSurface final : public Surface {
 
   int cellWidth_;
   int cellHeight_;
-  int screenWidth_;
   int screenHeight_;
   std::uint64_t colReciprocal_;
   std::uint64_t rowReciprocal_;

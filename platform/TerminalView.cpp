@@ -53,6 +53,7 @@ void TerminalView::Flush() {
   flushPending_ = false;
   sinceFlush_.start();
   const CellSurface::RowSet dirty = surface_.TakeDirtyRows();
+  DropSelectionIfChanged(dirty);
   const int h = surface_.CellHeight();
   for (int r = 0; r < CellSurface::Rows;) {
     if (!dirty.test(static_cast<std::size_t>(r))) {
@@ -146,6 +147,17 @@ void TerminalView::ClearSelection() {
   update();
 }
 
+void TerminalView::DropSelectionIfChanged(const CellSurface::RowSet& changed) {
+  if (!selected_) return;
+  const auto [first, last] = SelectionSpan();
+  bool touched = false;
+  for (int r = first / CellSurface::Columns; r <= last / CellSurface::Columns; ++r) {
+    touched = touched || changed.test(static_cast<std::size_t>(r));
+  }
+  // The cursor blinking on a selected row changes no text and keeps the selection.
+  if (touched && SelectedText() != selectedText_) ClearSelection();
+}
+
 QPoint TerminalView::CellAt(QPointF position) const {
   const int w = surface_.CellWidth();
   const int h = surface_.CellHeight();
@@ -178,6 +190,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
   if (selected_ && cell == extent_) return;
   selected_ = true;
   extent_ = cell;
+  selectedText_ = SelectedText();
   update();
 }
 

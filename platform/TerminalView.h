@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <array>
 
-class QTimer;
+#include "CellSurface.h"
 
-class CellSurface;
+class QTimer;
 
 // Presents the cells of a CellSurface. Drawing into the surface only marks rows; the
 // view asks Qt to repaint those rows at most once a frame, however many changes a
@@ -16,7 +16,9 @@ class CellSurface;
 //
 // Dragging with the left button selects cells, in reading order from the cell where
 // the drag began to the cell under the pointer. The view only paints the selection
-// over the cells; the surface and the terminal never hold it. The next click clears it.
+// over the cells; the surface and the terminal never hold it. The next click clears it,
+// and so does the host changing the selected text, as a scroll does: the highlight
+// would otherwise claim text that is no longer there.
 class TerminalView final : public QWidget {
   Q_OBJECT
 
@@ -51,6 +53,8 @@ class TerminalView final : public QWidget {
   QPoint CellAt(QPointF position) const;
   // The selection as first and last cell index (row * columns + column), in order.
   std::pair<int, int> SelectionSpan() const;
+  // Clears the selection when rows under it changed and its text with them.
+  void DropSelectionIfChanged(const CellSurface::RowSet& changed);
 
   CellSurface& surface_;
   std::array<QFont, 8> fonts_;  // by font flags
@@ -62,6 +66,7 @@ class TerminalView final : public QWidget {
   QPointF pressPosition_;
   QPoint anchor_;  // cells, column in x and row in y
   QPoint extent_;
+  QString selectedText_;  // as it was when selected
   QTimer* flushTimer_ = nullptr;
   QElapsedTimer sinceFlush_;
 };

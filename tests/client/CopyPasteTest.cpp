@@ -123,6 +123,35 @@ TEST_F(CopyPaste, ADragAcrossRowsCopiesTheCellsAsTextAndOnlyPaintsOverThem) {
   EXPECT_EQ(ClipboardText(), expected);
 }
 
+// A highlight over text the host has since replaced would claim text that is gone.
+TEST_F(CopyPaste, TheSelectionGoesWhenTheHostChangesItsTextAndOnlyThen) {
+  const struct {
+    const char* name;
+    const char* host;
+    bool kept;
+  } rows[] = {
+      {"text on other rows", "\x1b[10;1Hsomewhere else", true},
+      {"the same text again", "\x1b[2;1Hmiddle", true},
+      {"the cursor blinking on it", "\x1b[2;4H", true},
+      {"other text over it", "\x1b[2;3HD", false},
+      {"a scroll", "\x1b[25;1H\r\n", false},
+      {"an erase", "\x1b[2J", false},
+  };
+  ConnectNow();
+  window->CursorTimer()->setInterval(5);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake->RaiseData(ToBytes("\x1b[2J\x1b[Htop\r\nmiddle\r\nbottom"));
+    QTest::qWait(40);
+    Drag({0, 1}, {5, 1});
+    ASSERT_EQ(ClipboardText(), "middle");
+    fake->RaiseData(ToBytes(row.host));
+    QTest::qWait(60);  // frames pass and the cursor blinks
+    EXPECT_EQ(window->View()->HasSelection(), row.kept);
+    EXPECT_EQ(ClipboardText(), "middle");  // what was copied stays copied
+  }
+}
+
 TEST_F(CopyPaste, PastedTextBecomesTheBytesTypingItWouldSend) {
   const struct {
     const char* name;

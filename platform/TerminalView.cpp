@@ -52,8 +52,8 @@ void TerminalView::ScheduleFlush() {
 void TerminalView::Flush() {
   flushPending_ = false;
   sinceFlush_.start();
+  DropSelectionIfChanged();
   const CellSurface::RowSet dirty = surface_.TakeDirtyRows();
-  DropSelectionIfChanged(dirty);
   const int h = surface_.CellHeight();
   for (int r = 0; r < CellSurface::Rows;) {
     if (!dirty.test(static_cast<std::size_t>(r))) {
@@ -147,15 +147,9 @@ void TerminalView::ClearSelection() {
   update();
 }
 
-void TerminalView::DropSelectionIfChanged(const CellSurface::RowSet& changed) {
-  if (!selected_) return;
-  const auto [first, last] = SelectionSpan();
-  bool touched = false;
-  for (int r = first / CellSurface::Columns; r <= last / CellSurface::Columns; ++r) {
-    touched = touched || changed.test(static_cast<std::size_t>(r));
-  }
-  // The cursor blinking on a selected row changes no text and keeps the selection.
-  if (touched && SelectedText() != selectedText_) ClearSelection();
+void TerminalView::DropSelectionIfChanged() {
+  // The cursor blinking over the selection changes no text and keeps it.
+  if (selected_ && SelectedText() != selectedText_) ClearSelection();
 }
 
 QPoint TerminalView::CellAt(QPointF position) const {

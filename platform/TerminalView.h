@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <array>
 
-#include "CellSurface.h"
-
 class QTimer;
+
+class CellSurface;
 
 // Presents the cells of a CellSurface. Drawing into the surface only marks rows; the
 // view asks Qt to repaint those rows at most once a frame, however many changes a
@@ -53,8 +53,8 @@ class TerminalView final : public QWidget {
   QPoint CellAt(QPointF position) const;
   // The selection as first and last cell index (row * columns + column), in order.
   std::pair<int, int> SelectionSpan() const;
-  // Clears the selection when rows under it changed and its text with them.
-  void DropSelectionIfChanged(const CellSurface::RowSet& changed);
+  // Clears the selection when the host changed its text.
+  void DropSelectionIfChanged();
 
   CellSurface& surface_;
   std::array<QFont, 8> fonts_;  // by font flags

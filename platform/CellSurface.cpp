@@ -68,12 +68,6 @@ void CellSurface::InvertRect(int x, int y, int width, int height) {
   }
 }
 
-int CellSurface::RowAtOrBelow(std::int32_t y) const {
-  if (y <= 0) return 0;
-  if (y > screenHeight_) return Rows;
-  return static_cast<int>(CellIndex(static_cast<unsigned>(y - 1), rowReciprocal_)) + 1;  // the row of the pixel above the edge, plus one
-}
-
 int CellSurface::RowAbove(std::int32_t y) const {
   if (y <= 0) return 0;
   if (y >= screenHeight_) return Rows;
@@ -82,12 +76,13 @@ int CellSurface::RowAbove(std::int32_t y) const {
 
 void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
                              PixelRect* update) {
-  // Only whole-row upward moves arise: the terminal scrolls by one cell height.
-  // Rows come from the pixel tables: a scroll per received line is too often for
-  // divisions.
+  // Only whole-row upward moves arise: the terminal scrolls by one cell height. A
+  // region at the top, nearly every scroll, costs no division.
   const int shift = dy == -cellHeight_ ? 1 : dy < 0 ? (-dy) / cellHeight_ : 0;
   if (shift <= 0) return;
-  const int top = std::max(RowAtOrBelow(scroll.Top), RowAtOrBelow(clip.Top));
+  const int top = static_cast<int>(std::min<std::int32_t>(
+      Rows, std::max(FirstScrolledRow(scroll.Top, cellHeight_),
+                     FirstScrolledRow(clip.Top, cellHeight_))));
   const int end = std::min(RowAbove(scroll.Bottom), RowAbove(clip.Bottom));
   if (end - top <= shift) {
     // Nothing inside the region survives the move; the strip is the whole region.

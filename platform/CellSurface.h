@@ -84,6 +84,9 @@ class CellSurface final : public Surface {
   void SetBold(bool on) override { SetFlag(FontBold, on); }
   void SetItalic(bool on) override { SetFlag(FontItalic, on); }
   void SetUnderline(bool on) override { SetFlag(FontUnderline, on); }
+  bool GetBold() const override { return pen_.Flags & FontBold; }
+  bool GetItalic() const override { return pen_.Flags & FontItalic; }
+  bool GetUnderline() const override { return pen_.Flags & FontUnderline; }
   TextSize TextSizeOfM() const override {
     return {static_cast<float>(cellWidth_), static_cast<float>(cellHeight_)};
   }
@@ -108,8 +111,6 @@ class CellSurface final : public Surface {
   }
   void WriteRun(Cell* cells, const std::uint8_t* text, int n) const;
   [[gnu::noinline]] void WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n) const;
-  // Pixel edge to the first whole row at or below it, within 0..Rows.
-  int RowAtOrBelow(std::int32_t y) const;
   // Pixel edge to the number of whole rows above it, within 0..Rows.
   int RowAbove(std::int32_t y) const;
 

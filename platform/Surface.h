@@ -13,6 +13,13 @@ struct PixelRect {
   friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// The first row that a scroll with this top edge moves: the top divided by the row
+// height, truncated, and not above row 0. The screen model and the cell grid both
+// take it from here, so a top that falls inside a row moves the same rows in each.
+constexpr std::int32_t FirstScrolledRow(std::int32_t top, std::int32_t rowHeight) {
+  return top <= 0 ? 0 : top / (rowHeight < 1 ? 1 : rowHeight);
+}
+
 struct TextSize {
   float Width = 0;
   float Height = 0;
@@ -56,6 +63,9 @@ class Surface {
   virtual void SetBold(bool on) = 0;
   virtual void SetItalic(bool on) = 0;
   virtual void SetUnderline(bool on) = 0;
+  virtual bool GetBold() const = 0;
+  virtual bool GetItalic() const = 0;
+  virtual bool GetUnderline() const = 0;
 
   // Size of "M" in the surface font, in pixels.
   virtual TextSize TextSizeOfM() const = 0;

@@ -72,6 +72,15 @@ void Terminal::RepaintScreen() {
   if (!ScreenReady || surface_.IsMinimized()) return;
   const bool keptShown = CursorShown;
   const std::uint8_t keptAttr = CurrentAttr;
+  // A repaint is the window's business, not the host's: what is in force when it
+  // begins is in force again when it ends, so the host's next text looks as it
+  // would have without it. CurrentAttr alone could not say so: after "1;31" it
+  // names 31 while bold is on as well.
+  const bool keptBold = surface_.GetBold();
+  const bool keptItalic = surface_.GetItalic();
+  const bool keptUnderline = surface_.GetUnderline();
+  const Color keptText = surface_.GetTextColor();
+  const Color keptBack = surface_.GetBkColor();
   const bool receiving = host_.IsReceiving();
   if (!receiving) HideCursor();
 
@@ -113,13 +122,11 @@ void Terminal::RepaintScreen() {
     }
   }
 
-  // Text printed next must look as it did before: the kept attribute is applied
-  // again, and "0", which ApplyAttribute ignores, means the plain attributes.
-  if (keptAttr == PlainAttr) {
-    if (!plain) ApplyPlainAttributes();
-  } else {
-    ApplyAttribute(keptAttr);
-  }
+  surface_.SetBold(keptBold);
+  surface_.SetItalic(keptItalic);
+  surface_.SetUnderline(keptUnderline);
+  surface_.SetTextColor(keptText);
+  surface_.SetBkColor(keptBack);
   CurrentAttr = keptAttr;
   if (!receiving && keptShown) ShowCursor();
 }

@@ -119,10 +119,7 @@ void Terminal::ScrollUp() {
     surface_.ScrollRect(-lineHeight, ScrollRect, ClipRect, &UpdateRect);
     DrawText(0, CursorRow, BlankRow.data(), Columns);
   }
-  // Integer division of the rounded operands, truncated toward zero; a region at
-  // the top, the usual case, needs none.
-  const std::int32_t first =
-      ScrollRect.Top <= 0 ? 0 : ScrollRect.Top / std::max(1, lineHeight);
+  const std::int32_t first = FirstScrolledRow(ScrollRect.Top, lineHeight);
   // Rows first+1 to 24 move up; the lost row first is reused as the blank row 24.
   ScreenText.RotateUp(first);
   ScreenAttr.RotateUp(first);

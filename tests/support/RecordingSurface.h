@@ -36,6 +36,9 @@ class RecordingSurface final : public Surface {
   void SetBold(bool on) override { inner_.SetBold(on); }
   void SetItalic(bool on) override { inner_.SetItalic(on); }
   void SetUnderline(bool on) override { inner_.SetUnderline(on); }
+  bool GetBold() const override { return inner_.GetBold(); }
+  bool GetItalic() const override { return inner_.GetItalic(); }
+  bool GetUnderline() const override { return inner_.GetUnderline(); }
   TextSize TextSizeOfM() const override { return inner_.TextSizeOfM(); }
   void Beep() override { inner_.Beep(); }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 #include <tuple>
 
 #include "RecordingSurface.h"
@@ -153,6 +155,40 @@ TEST(Repaint, AnyAttributeCharacter) {
   rig.Feed(ESC "[1;1Hx");
   EXPECT_EQ(rig.surface.At(0, 0).Text, kBlack);
   EXPECT_EQ(rig.surface.At(0, 0).Back, kGrey);
+}
+
+// The host's next text looks as it would have without the repaint, whatever was in
+// force: every code alone, and codes that add up, after a screen of other attributes
+// that the repaint must apply on its way.
+TEST(Repaint, TextPrintedAfterARestoreLooksAsWithoutIt) {
+  std::vector<std::string> params;
+  for (int code = 0; code <= 47; ++code) params.push_back(std::to_string(code));
+  for (const char* p : {"1;31", "44;33", "4;35", "7", "1;4;5", "5;7;42", "8;1", "0;1;36;41"}) {
+    params.push_back(p);
+  }
+  const std::string screen = "plain\r\n" ESC "[1;32mbold green" ESC "[0m \r\n" ESC
+                             "[4;45munderlined on magenta\r\n" ESC "[0m" ESC "[7mreversed\r\n" ESC "[0m";
+  for (const std::string& p : params) {
+    SCOPED_TRACE("ESC [ " + p + " m");
+    const std::string input = screen + ESC "[" + p + "m";
+    TerminalRig plain;
+    plain.Feed(input + "xy");
+    TerminalRig restored;
+    restored.Feed(input);
+    restored.surface.SetMinimized(true);
+    restored.surface.SetMinimized(false);
+    restored.term.RepaintScreen();  // what the window does when it is restored
+    restored.Feed("xy");
+    for (int c = 0; c < 2; ++c) {
+      const Cell& want = plain.surface.At(c, 4);
+      const Cell& got = restored.surface.At(c, 4);
+      EXPECT_EQ(got.Flags, want.Flags) << "column " << c;
+      EXPECT_EQ(got.Text, want.Text) << "column " << c;
+      EXPECT_EQ(got.Back, want.Back) << "column " << c;
+    }
+    EXPECT_EQ(restored.AttrRow(4), plain.AttrRow(4));
+    EXPECT_EQ(restored.term.CurrentAttr, plain.term.CurrentAttr);
+  }
 }
 
 TEST(Repaint, DuringABatchTheCursorBlockIsLeftToTheBatch) {

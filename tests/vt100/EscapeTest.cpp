@@ -326,6 +326,7 @@ TEST(EscapeSequences, ScrollRegionTopAndClipArea) {
       {ESC "[0r", -16, "B"},
       {ESC "[1r", 0, "B"},
       {ESC "[1.53125r", 8, "B"},        // 8.5 pixels, halves to even; row 0 moves
+      {ESC "[5.5r", 72, "A"},           // inside row 4: rows 0 to 3 stay, row 4 moves
       {ESC "[99999999999999r", kMax, "A"},
       {ESC "[-9999999999999r", kMin, "B"},
   };
@@ -339,10 +340,8 @@ TEST(EscapeSequences, ScrollRegionTopAndClipArea) {
 
     rig.Feed(FilledScreen() + "\n");
     EXPECT_EQ(rig.ModelRow(0), Padded(std::string(80, row.row0After[0])));
-    // The cell grid moves whole rows only, so a top inside row 0 is left out here.
-    if (row.top % 16 == 0) {
-      EXPECT_EQ(rig.surface.RowText(0), rig.ModelRow(0));
-    }
+    // A top inside a row moves the same rows on the screen as in the model.
+    for (int r = 0; r < vt100::Rows; ++r) EXPECT_EQ(rig.surface.RowText(r), rig.ModelRow(r)) << r;
     EXPECT_EQ(rig.ModelRow(24), Padded(""));
   }
 }

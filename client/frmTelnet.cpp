@@ -387,17 +387,27 @@ void frmTelnet::KeyUp(int keyCode) {
   if (keyCode == VirtualKey::Control) CtrlDown = false;
 }
 
-void frmTelnet::keyPressEvent(QKeyEvent* event) {
-  // An Edit shortcut that reaches the window as a key (its menu command did not take
-  // it) runs that command and is not typed: Ctrl+Shift+C would otherwise send Ctrl+C.
+bool frmTelnet::RunMenuShortcut(const QKeyEvent& event) {
   const QKeySequence pressed(
-      QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
-  for (QAction* action : {mCopy, mPaste}) {
-    if (action->shortcuts().contains(pressed)) {
-      action->trigger();
-      event->accept();
-      return;
-    }
+      QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
+  for (QAction* action : findChildren<QAction*>()) {
+    if (!action->shortcuts().contains(pressed)) continue;
+    // A greyed command does nothing, and its key is still not typed.
+    if (action->isEnabled()) action->trigger();
+    return true;
+  }
+  return false;
+}
+
+void frmTelnet::keyPressEvent(QKeyEvent* event) {
+  // A menu shortcut that reaches the window as a key runs its command and is never
+  // typed. Qt takes shortcuts before the window sees the key only while the window
+  // system has made this window the active one; without a window manager, or just
+  // after the Remote host dialog closed, it has not, and Ctrl+D would reach the
+  // host's shell as end of input.
+  if (RunMenuShortcut(*event)) {
+    event->accept();
+    return;
   }
   const int keyCode = GetKeyCode(event->key());
   // The window system reports Ctrl with every key. A Ctrl released while the dialog

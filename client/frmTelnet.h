@@ -120,6 +120,8 @@ class frmTelnet final : public QMainWindow,
   // Builds the line only when the trace is on.
   void TraceLine(const std::function<std::string()>& line) const;
   void SendKeystroke(const ByteString& bytes);
+  // Runs the menu command whose shortcut the key is; false when it is none.
+  bool RunMenuShortcut(const QKeyEvent& event);
 
   bool Connecting = false;
   bool Connected = false;

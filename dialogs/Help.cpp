@@ -1,6 +1,7 @@
 #include "Help.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTextBrowser>
@@ -20,12 +21,12 @@ QTextBrowser* FindHelpWindow() {
 void ShowHelp(QWidget* mainWindow, const QString& programFolder) {
   const QString path = programFolder + QStringLiteral("/help.hlp");
   if (!QFile(path).open(QIODevice::ReadOnly)) {
-    QMessageBox warning(
-        QMessageBox::Warning, QObject::tr("Error"),
-        QObject::tr("Please make sure the file winhelp.exe is present in your Windows "
-                    "directory and that path=c:\\windows exists in your "
-                    "autoexec.bat file"),
-        QMessageBox::Ok, mainWindow);
+    // The message names what is missing and where it was looked for, things a Linux
+    // user can act on.
+    QMessageBox warning(QMessageBox::Warning, QObject::tr("Error"),
+                        QObject::tr("The help file help.hlp was not found in %1.")
+                            .arg(QDir::toNativeSeparators(programFolder)),
+                        QMessageBox::Ok, mainWindow);
     warning.exec();
     return;
   }

@@ -1,6 +1,7 @@
 #include "frmTCPIP.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,9 +128,35 @@ void frmTCPIP::Form_Load() {
 }
 
 bool frmTCPIP::eventFilter(QObject* watched, QEvent* event) {
-  // GotFocus: typing replaces the whole text, however the field was reached.
-  if (event->type() == QEvent::FocusIn) {
-    if (auto* field = qobject_cast<QLineEdit*>(watched)) field->selectAll();
+  auto* field = qobject_cast<QLineEdit*>(watched);
+  if (!field) return QDialog::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      // GotFocus: typing replaces the whole text, however the field was reached.
+      field->selectAll();
+      // A click gives the focus before the field sees the press, which would then put
+      // the caret under the pointer and undo the selection: "23" would become "2380".
+      // That click ends here, up to its release.
+      focusingClick_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason
+                           ? field
+                           : nullptr;
+      break;
+    case QEvent::FocusOut:
+      focusingClick_ = nullptr;
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+      if (field == focusingClick_) return true;
+      break;
+    case QEvent::MouseButtonRelease:
+      if (field == focusingClick_) {
+        focusingClick_ = nullptr;
+        return true;
+      }
+      break;
+    default:
+      break;
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -45,6 +45,8 @@ class frmTCPIP final : public QDialog {
 
   ConnectionOwner& owner_;
   bool centred_ = false;
+  // The field whose focus came with a mouse press that has not been released yet.
+  QLineEdit* focusingClick_ = nullptr;
 };
 
 // A port as the user types it: 1 to 65535 in plain decimal digits; nothing otherwise.

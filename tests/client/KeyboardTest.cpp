@@ -65,6 +65,13 @@ std::vector<Key> KeyTable() {
       {"Ctrl+space", Qt::Key_Space, Ctrl, QString(QChar(0)), {}},
       {"Ctrl+[", Qt::Key_BracketLeft, Ctrl, "\x1b", {}},
       {"Ctrl+Delete", Qt::Key_Delete, Ctrl, "", {}},
+      {"Ctrl+Tab", Qt::Key_Tab, Ctrl, "\t", {}},
+      {"Ctrl+Escape", Qt::Key_Escape, Ctrl, "\x1b", {}},
+      {"Ctrl+keypad 5", Qt::Key_5, Ctrl | Qt::KeypadModifier, "5", {}},
+      {"Ctrl+period", Qt::Key_Period, Ctrl, ".", {}},
+      {"Ctrl+Up", Qt::Key_Up, Ctrl, "", {27, '[', 'A'}},
+      {"Ctrl+F1", Qt::Key_F1, Ctrl, "", {27, 'O', 'P'}},
+      {"Ctrl+Num Lock", Qt::Key_NumLock, Ctrl, "", {'P'}},
       {"Left", Qt::Key_Left, None, "", {27, '[', 'D'}},
       {"Up", Qt::Key_Up, None, "", {27, '[', 'A'}},
       {"Right", Qt::Key_Right, None, "", {27, '[', 'C'}},
@@ -148,24 +155,41 @@ TEST_F(Keyboard, NothingIsSentBeforeConnectingOrAfterTheConnectionEnds) {
   }
 }
 
+// Every menu shortcut runs its command and is never typed, whether or not the window
+// system has made the main window active (without a window manager, or just after the
+// Remote host dialog closed, it has not, and Qt's shortcuts do not fire).
 TEST_F(Keyboard, MenuShortcutsRunTheirCommandsAndSendNothing) {
-  ConnectNow();
   // What help shows is not the keyboard's business: only that F1 asks for it.
   QObject::disconnect(window->cmdHelp, &QAction::triggered, nullptr, nullptr);
-  QSignalSpy help(window->cmdHelp, &QAction::triggered);
-  QTest::keyClick(window.get(), Qt::Key_F1);
-  EXPECT_EQ(help.count(), 1);
-
+  QWidget elsewhere;  // a window that holds the activation instead
+  std::vector<std::pair<QAction*, QKeySequence>> shortcuts;
+  for (QAction* action : window->findChildren<QAction*>()) {
+    for (const QKeySequence& key : action->shortcuts()) shortcuts.emplace_back(action, key);
+  }
+  ASSERT_GE(shortcuts.size(), 6u);  // Ctrl+R, Ctrl+D, F1, Copy, Paste twice at least
+  for (const bool active : {true, false}) {
+    for (const auto& [action, key] : shortcuts) {
+      SCOPED_TRACE(key.toString().toStdString() + (active ? ", window active" : ", window inactive"));
+      if (window->RemoteHostDialog()) window->RemoteHostDialog()->close();
+      ConnectNow();
+      QWidget* target = active ? static_cast<QWidget*>(window.get()) : &elsewhere;
+      target->show();
+      target->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(target));
+      QSignalSpy ran(action, &QAction::triggered);
+      QTest::keyClick(window.get(), key[0].key(), key[0].keyboardModifiers());
+      EXPECT_EQ(ran.count(), action->isEnabled() ? 1 : 0);
+      EXPECT_TRUE(fake->sends.empty());
+    }
+  }
+  // The commands did their work: Ctrl+D disconnected, Ctrl+R opened the dialog.
+  ConnectNow();
   QTest::keyClick(window.get(), Qt::Key_D, Ctrl);
   EXPECT_FALSE(window->IsConnected());
   EXPECT_EQ(window->PanelText("Mode"), "Closed");
-
-  ConnectNow();
   QTest::keyClick(window.get(), Qt::Key_R, Ctrl);
   ASSERT_NE(window->RemoteHostDialog(), nullptr);
   EXPECT_TRUE(window->RemoteHostDialog()->isVisible());
-  EXPECT_TRUE(window->IsConnected());
-  EXPECT_TRUE(fake->sends.empty());
 }
 
 TEST_F(Keyboard, ACtrlReleasedInAnotherWindowDoesNotTurnLettersIntoControlBytes) {

@@ -26,9 +26,7 @@ TEST(Help, AMissingFileGivesTheWarningAndNothingElse) {
   const CaughtMessageBox caught = CatchMessageBox([&] { ShowHelp(&mainWindow, empty.path()); });
   EXPECT_TRUE(caught.shown);
   EXPECT_EQ(caught.title, "Error");
-  EXPECT_EQ(caught.text,
-            "Please make sure the file winhelp.exe is present in your Windows directory and that "
-            "path=c:\\windows exists in your autoexec.bat file");
+  EXPECT_EQ(caught.text, "The help file help.hlp was not found in " + empty.path() + ".");
   EXPECT_EQ(caught.icon, QMessageBox::Warning);
   EXPECT_EQ(caught.buttons, QMessageBox::Ok);
   EXPECT_TRUE(HelpWindows().isEmpty());

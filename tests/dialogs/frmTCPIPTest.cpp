@@ -1,6 +1,8 @@
 // The Remote host dialog over the real main window with a fake TCP client.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -258,17 +260,52 @@ TEST_F(RemoteHost, ShowingItAgainBringsTheSameDialogForwardAsItIs) {
   EXPECT_EQ(window->RemoteHostDialog()->txtPort->text(), "4000");
 }
 
-TEST_F(RemoteHost, AFieldGettingTheFocusSelectsItsWholeText) {
-  frmTCPIP* dialog = Open();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-  dialog->txtRemoteAddress->setText("host.example");
-  dialog->txtPort->setFocus(Qt::OtherFocusReason);
-  EXPECT_EQ(dialog->txtPort->selectedText(), "23");
-  dialog->txtRemoteAddress->setFocus(Qt::MouseFocusReason);
-  EXPECT_EQ(dialog->txtRemoteAddress->selectedText(), "host.example");
-  QTest::keyClick(dialog->txtRemoteAddress, Qt::Key_Tab);
-  QTest::keyClicks(dialog->txtPort, "2323");
-  EXPECT_EQ(dialog->txtPort->text(), "2323");
+// Typing into a field replaces its whole text, however the focus arrived: a click
+// must not leave the caret after "23" (which made "2380" of a typed 80).
+TEST_F(RemoteHost, TypingReplacesAFieldHoweverItGotTheFocus) {
+  struct Row {
+    const char* how;
+    const char* field;  // "host" or "port", the one typed into
+    std::function<void(frmTCPIP*)> focus;
+  };
+  const auto click = [](QLineEdit* field, int x) {
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(x, field->height() / 2));
+  };
+  const Row rows[] = {
+      {"Tab", "port", [](frmTCPIP* d) { QTest::keyClick(d->txtRemoteAddress, Qt::Key_Tab); }},
+      {"Shift+Tab", "host",
+       [](frmTCPIP* d) {
+         d->txtPort->setFocus(Qt::OtherFocusReason);
+         QTest::keyClick(d->txtPort, Qt::Key_Backtab, Qt::ShiftModifier);
+       }},
+      {"a click after the text", "port", [&](frmTCPIP* d) { click(d->txtPort, d->txtPort->width() - 4); }},
+      {"a click on the text", "port", [&](frmTCPIP* d) { click(d->txtPort, 6); }},
+      {"a click on the host field", "host",
+       [&](frmTCPIP* d) {
+         d->txtPort->setFocus(Qt::OtherFocusReason);
+         click(d->txtRemoteAddress, d->txtRemoteAddress->width() / 2);
+       }},
+      {"the dialog opening", "host", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    frmTCPIP* dialog = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    if (row.focus) {
+      dialog->txtRemoteAddress->setText("host.example");
+      row.focus(dialog);
+    }
+    QLineEdit* field = std::string(row.field) == "host" ? dialog->txtRemoteAddress : dialog->txtPort;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    EXPECT_EQ(field->selectedText(), field->text());
+    QTest::keyClicks(field, "80");
+    EXPECT_EQ(field->text(), "80");
+    // A second click, once the field has the focus, places the caret as usual.
+    click(field, 2);
+    EXPECT_FALSE(field->hasSelectedText());
+    dialog->cmdCancel->click();
+    ASSERT_TRUE(Gone(dialog));
+  }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ package_pkgs=(dpkg-dev file)
 # libkrb5-3: what the unpacked inetutils telnetd links against.
 # clang, libclang-rt-14-dev (libFuzzer) and llvm (coverage figures): the fuzz build.
 test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3 ncurses-bin
-  desktop-file-utils clang libclang-rt-14-dev llvm)
+  desktop-file-utils openbox clang libclang-rt-14-dev llvm)
 bench_pkgs=(libbenchmark-dev xvfb xauth x11-utils imagemagick putty valgrind)
 
 want=("${build_pkgs[@]}")

@@ -77,8 +77,10 @@ start_brindle() {
   env "$@" >"$E2E_TMP/brindle.log" 2>&1 &
   BRINDLE_PID=$!
   track_pid "$BRINDLE_PID"
-  wait_until 15 xdotool search --name '^Brindle$' || fail "no window named Brindle appeared"
-  BRINDLE_WIN=$(xdotool search --name '^Brindle$' | head -n 1)
+  # Only the window shown: Qt also makes an unmapped one of the same name, which a
+  # window manager may list first.
+  wait_until 15 xdotool search --onlyvisible --name '^Brindle$' || fail "no window named Brindle appeared"
+  BRINDLE_WIN=$(xdotool search --onlyvisible --name '^Brindle$' | head -n 1)
 }
 
 _brindle_windows() { xdotool search --onlyvisible --class brindle 2>/dev/null | wc -l; }

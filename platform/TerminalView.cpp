@@ -5,8 +5,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <algorithm>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include "CellSurface.h"
 #include "Cp1252.h"
@@ -18,13 +19,17 @@ constexpr qint64 kFrameMs = 16;
 }  // namespace
 
 TerminalView::TerminalView(CellSurface& surface, const QFont& font, QWidget* parent)
-    : QWidget(parent), surface_(surface) {
-  for (int flags = 0; flags < 8; ++flags) {
+    : QWidget(parent), surface_(surface), glyphs_(font, surface.CellWidth()) {
+  for (int style = 0; style < CellGlyphs::Styles; ++style) {
     QFont f = font;
-    f.setBold(flags & FontBold);
-    f.setItalic(flags & FontItalic);
-    f.setUnderline(flags & FontUnderline);
-    fonts_[flags] = f;
+    f.setBold(style & FontBold);
+    f.setItalic(style & FontItalic);
+    const QFontMetricsF metrics(f);
+    // Where Qt's own text drawing puts a font's underline: a line of the font's
+    // thickness centred half a pixel below its underline position rounded up.
+    const qreal thickness = metrics.lineWidth();
+    underlines_[static_cast<std::size_t>(style)] = {
+        std::ceil(metrics.underlinePos()) + 0.5 - thickness / 2, thickness};
   }
   ascent_ = QFontMetrics(font).ascent();
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -81,9 +86,7 @@ void TerminalView::PaintRow(QPainter& painter, int row) {
   const int w = surface_.CellWidth();
   const int h = surface_.CellHeight();
   const CellSurface::RowCells& cells = surface_.Row(row);
-  QString text;
-  text.reserve(CellSurface::Columns);
-  // One fill and one text draw per run of cells that look alike.
+  // One fill per run of cells that look alike, and one glyph draw per font in it.
   for (int start = 0; start < CellSurface::Columns;) {
     const Cell& first = cells[start];
     const Color fg = first.ShownText();
@@ -93,13 +96,16 @@ void TerminalView::PaintRow(QPainter& painter, int row) {
            cells[end].ShownText() == fg && cells[end].ShownBack() == bg) {
       ++end;
     }
-    text.clear();
-    for (int c = start; c < end; ++c) text.append(QChar(cp1252::ToUnicode(cells[c].Glyph)));
     const QRect rect(start * w, row * h, (end - start) * w, h);
     painter.fillRect(rect, ToQColor(bg));
-    painter.setFont(fonts_[first.Flags & 7]);
+    const int style = first.Flags & (FontBold | FontItalic);
+    const int baseline = rect.top() + ascent_;
     painter.setPen(ToQColor(fg));
-    painter.drawText(QPoint(rect.left(), rect.top() + ascent_), text);
+    glyphs_.Draw(painter, style, &cells[start], end - start, QPointF(rect.left(), baseline));
+    if (first.Flags & FontUnderline) {
+      const auto [top, thickness] = underlines_[static_cast<std::size_t>(style)];
+      painter.fillRect(QRectF(rect.left(), baseline + top, rect.width(), thickness), ToQColor(fg));
+    }
     start = end;
   }
 }

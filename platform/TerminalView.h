@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <array>
 
+#include "CellGlyphs.h"
+
 class QTimer;
 
 class CellSurface;
@@ -57,8 +59,11 @@ class TerminalView final : public QWidget {
   void DropSelectionIfChanged();
 
   CellSurface& surface_;
-  std::array<QFont, 8> fonts_;  // by font flags
+  CellGlyphs glyphs_;
   int ascent_ = 0;
+  // The underline of each font style (CellGlyphs::Styles): its top below the baseline
+  // and its thickness.
+  std::array<std::pair<qreal, qreal>, CellGlyphs::Styles> underlines_{};
   bool flushPending_ = false;
 
   bool dragging_ = false;  // the left button went down here and is still held

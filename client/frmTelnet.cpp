@@ -60,7 +60,7 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
       font_(TerminalFont()),
       surface_(TerminalCellSize(font_).width(), TerminalCellSize(font_).height()),
       terminal_(surface_, *this),
-      engine_(terminal_, *winsockClient_, TraceTelnet) {
+      engine_(terminal_, *winsockClient_, telnetTrace_) {
   setWindowTitle(QStringLiteral("Brindle"));
   // Fixed single border, minimise button, no maximise button.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -204,7 +204,7 @@ void frmTelnet::statTCP_Change() {
 void frmTelnet::DoConnect() {
   if (Connecting) return;
   Connecting = true;
-  TraceLine([] { return trace::Join(text::LineBreak, text::DoConnect, SecondsOfDay()); });
+  if (telnetTrace_.IsOn()) telnetTrace_.Line(text::LineBreak, text::DoConnect, SecondsOfDay());
 
   TcpClient& client = *winsockClient_;
   if (client.State() != SocketState::Closed) {
@@ -223,13 +223,13 @@ void frmTelnet::DoConnect() {
 
 void frmTelnet::WinsockClient_Connect() {
   TcpClient& client = *winsockClient_;
-  TraceLine([&] {
-    return trace::Join(text::Connect, SecondsOfDay(), " ", text::Open, client.RemoteHost(),
-                       text::CloseSpace, text::Open, client.RemoteHostIP(), text::CloseSpace,
-                       text::Open, client.RemotePort(), text::Close);
-  });
-  TraceLine([] { return trace::Join(text::InitialOffer, " ", text::SentOfferDo); });
-  TraceLine([] { return trace::Join(text::InitialOffer, " ", text::SentOfferWill); });
+  if (telnetTrace_.IsOn()) {
+    telnetTrace_.Line(text::Connect, SecondsOfDay(), " ", text::Open, client.RemoteHost(),
+                      text::CloseSpace, text::Open, client.RemoteHostIP(), text::CloseSpace,
+                      text::Open, client.RemotePort(), text::Close);
+  }
+  telnetTrace_.Line(text::InitialOffer, " ", text::SentOfferDo);
+  telnetTrace_.Line(text::InitialOffer, " ", text::SentOfferWill);
   engine_.SendConnectOffer();
   Connected = true;
   SetPanel(1, tr("Connected"));
@@ -300,7 +300,7 @@ void frmTelnet::mClose_Click() {
   SetPanel(2, Q(client.LocalIP()));
   SetPanel(3, QString());
   SetPanel(4, tr("Connection reset"));
-  TraceLine([] { return trace::Join(text::Closed, SecondsOfDay()); });
+  if (telnetTrace_.IsOn()) telnetTrace_.Line(text::Closed, SecondsOfDay());
   client.Close();
   client.SetRemotePort(0);
   client.SetLocalPort(0);
@@ -342,12 +342,6 @@ void frmTelnet::showEvent(QShowEvent* event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   terminal_.RepaintScreen();
-}
-
-void frmTelnet::TraceLine(const std::function<std::string()>& line) const {
-  if constexpr (trace::Enabled) {
-    if (TraceTelnet) trace::WriteLine(line());
-  }
 }
 
 ByteString frmTelnet::KeyDown(int keyCode) {

@@ -98,7 +98,7 @@ class frmTelnet final : public QMainWindow,
 
   // vt100::TerminalHost
   bool IsReceiving() const override { return Receiving; }
-  bool IsTracingVt100() const override { return Tracevt100; }
+  trace::Gate Vt100Trace() const override { return Tracevt100; }
   void SizeToScreen(int width, int height) override;
   void EnableCursorTimer() override;
 
@@ -117,8 +117,6 @@ class frmTelnet final : public QMainWindow,
   void Form_Load();
   void statTCP_Change();
   void SetPanel(int index, const QString& text);
-  // Builds the line only when the trace is on.
-  void TraceLine(const std::function<std::string()>& line) const;
   void SendKeystroke(const ByteString& bytes);
   // Runs the menu command whose shortcut the key is; false when it is none.
   bool RunMenuShortcut(const QKeyEvent& event);
@@ -126,6 +124,8 @@ class frmTelnet final : public QMainWindow,
   bool Connecting = false;
   bool Connected = false;
   bool CtrlDown = false;
+  // The switch of the negotiation trace, shared with the telnet engine.
+  const trace::Gate telnetTrace_{TraceTelnet};
 
   std::unique_ptr<TcpClient> winsockClient_;
   QFont font_;

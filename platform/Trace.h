@@ -33,4 +33,25 @@ std::string Join(const Parts&... parts) {
   (append(parts), ...);
   return line;
 }
+
+// The switch of one kind of trace line: lines pass to WriteLine only while the flag
+// it watches is set, and are not even built otherwise. Every trace line of the
+// program leaves through a gate.
+class Gate {
+ public:
+  // Watches the flag for as long as the gate is used; a temporary has no such life.
+  Gate(const bool& on) : on_(&on) {}  // NOLINT(google-explicit-constructor)
+  Gate(const bool&&) = delete;
+
+  bool IsOn() const { return Enabled && *on_; }
+  template <class... Parts>
+  void Line(const Parts&... parts) const {
+    if constexpr (Enabled) {
+      if (*on_) WriteLine(Join(parts...));
+    }
+  }
+
+ private:
+  const bool* on_;
+};
 }  // namespace trace

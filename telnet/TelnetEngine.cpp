@@ -31,8 +31,8 @@ ByteString Message(std::initializer_list<std::uint8_t> head, std::string_view te
 
 }  // namespace
 
-TelnetEngine::TelnetEngine(vt100::Terminal& terminal, DataSender& sender, const bool& traceTelnet)
-    : terminal_(terminal), sender_(sender), traceTelnet_(traceTelnet) {}
+TelnetEngine::TelnetEngine(vt100::Terminal& terminal, DataSender& sender, trace::Gate trace)
+    : terminal_(terminal), sender_(sender), trace_(trace) {}
 
 // Every state but StateData; Dispatch handles that one itself.
 void TelnetEngine::DispatchCommandByte(std::uint8_t b) {
@@ -46,7 +46,7 @@ void TelnetEngine::DispatchCommandByte(std::uint8_t b) {
     case StateDont: next = HandleDont(b); break;
     default:
       // No handler returns another code; should one ever appear, the byte is dropped.
-      TraceLine(text::InvalidStateBefore, TelnetState, text::InvalidStateAfter);
+      trace_.Line(text::InvalidStateBefore, TelnetState, text::InvalidStateAfter);
       return;
   }
   TelnetState = next;
@@ -75,7 +75,7 @@ std::uint8_t TelnetEngine::HandleSubneg(std::uint8_t b) {
   // Bytes past the last slot are dropped; the next IAC still ends the collection.
   if (SubnegCount < SubnegSlots) {
     SubnegBuffer[SubnegCount] = b;
-    TraceLine(text::SbSlotBefore, SubnegCount, text::SbSlotAfter, b);
+    trace_.Line(text::SbSlotBefore, SubnegCount, text::SbSlotAfter, b);
     ++SubnegCount;
   }
   return StateSubneg;
@@ -84,13 +84,13 @@ std::uint8_t TelnetEngine::HandleSubneg(std::uint8_t b) {
 void TelnetEngine::EndOfSubnegotiation() {
   if (SubnegBuffer[0] == OptTerminalType && SubnegBuffer[1] == SEND) {
     Send(Message({IAC, SB, OptTerminalType, IS}, "DEC-VT100", {IAC, SE}));
-    TraceLine(text::SentSbTermType);
+    trace_.Line(text::SentSbTermType);
   } else if (SubnegBuffer[0] == OptTerminalSpeed && SubnegBuffer[1] == SEND) {
     // The WILL names SE, the code of the byte being handled, not TERMINAL-SPEED;
     // hosts refuse it with DONT 240, which the DONT handler ignores.
     Send({IAC, WILL, SE});
     Send(Message({IAC, SB, OptTerminalSpeed, IS}, "57600,57600", {IAC, SE}));
-    TraceLine(text::SentSbTermSpeed);
+    trace_.Line(text::SentSbTermSpeed);
   }
 }
 
@@ -142,14 +142,14 @@ std::uint8_t TelnetEngine::HandleDo(std::uint8_t option) {
       Send({IAC, SB, OptAuthentication, IS, 0, 0, 0, IAC, SE});
       break;
     case OptNewEnviron:
-      TraceLine(text::ReceivedDo, text::Unknown39);
-      TraceLine(text::SentWont, option);
+      trace_.Line(text::ReceivedDo, text::Unknown39);
+      trace_.Line(text::SentWont, option);
       Send({IAC, WONT, option});
       break;
     default:
       if (!IsNamedOption(option)) {
-        TraceLine(text::ReceivedDo, text::UnknownCmd, option);
-        TraceLine(text::SentWontUnknownCmd, option);
+        trace_.Line(text::ReceivedDo, text::UnknownCmd, option);
+        trace_.Line(text::SentWontUnknownCmd, option);
       }
       Send({IAC, WONT, option});
       break;
@@ -173,13 +173,13 @@ std::uint8_t TelnetEngine::HandleWill(std::uint8_t option) {
       }
       break;
     case OptNewEnviron:
-      TraceLine(text::SentDont, option);
+      trace_.Line(text::SentDont, option);
       Send({IAC, DONT, option});
       break;
     default:
       if (!IsNamedOption(option)) {
-        TraceLine(text::ReceivedWill, text::UnknownCmd, option);
-        TraceLine(text::SentDontUnknownCmd, option);
+        trace_.Line(text::ReceivedWill, text::UnknownCmd, option);
+        trace_.Line(text::SentDontUnknownCmd, option);
       }
       Send({IAC, DONT, option});
       break;
@@ -201,13 +201,13 @@ std::uint8_t TelnetEngine::HandleWont(std::uint8_t option) {
       SentWillSga = false;
       break;
     case OptNewEnviron:
-      TraceLine(text::SentDont, option);
+      trace_.Line(text::SentDont, option);
       Send({IAC, DONT, option});
       break;
     default:
       if (!IsNamedOption(option)) {
-        TraceLine(text::ReceivedWont, text::UnknownCmd, option);
-        TraceLine(text::SentDontUnknownCmd, option);
+        trace_.Line(text::ReceivedWont, text::UnknownCmd, option);
+        trace_.Line(text::SentDontUnknownCmd, option);
       }
       Send({IAC, DONT, option});
       break;
@@ -219,8 +219,8 @@ std::uint8_t TelnetEngine::HandleDont(std::uint8_t option) {
   // Before anything else: DONT 240 is the host refusing the WILL 240 that leads our
   // terminal-speed reply, and a refusal of that needs no answer.
   if (option == SE) {
-    TraceLine(text::ReceivedSe);
-    TraceLine(text::SentSeAck, option);
+    trace_.Line(text::ReceivedSe);
+    trace_.Line(text::SentSeAck, option);
     return StateData;
   }
   switch (option) {
@@ -240,13 +240,13 @@ std::uint8_t TelnetEngine::HandleDont(std::uint8_t option) {
       }
       break;
     case OptNewEnviron:
-      TraceLine(text::SentWont, option);
+      trace_.Line(text::SentWont, option);
       Send({IAC, WONT, option});
       break;
     default:
       if (!IsNamedOption(option)) {
-        TraceLine(text::ReceivedDont, text::UnknownCmd, option);
-        TraceLine(text::SentWontUnknownCmd, option);
+        trace_.Line(text::ReceivedDont, text::UnknownCmd, option);
+        trace_.Line(text::SentWontUnknownCmd, option);
       }
       Send({IAC, WONT, option});
       break;

@@ -17,8 +17,8 @@ class TelnetEngine {
  public:
   static constexpr int SubnegSlots = 11;
 
-  // `traceTelnet` is the window's trace switch, read where a trace line may be due.
-  TelnetEngine(vt100::Terminal& terminal, DataSender& sender, const bool& traceTelnet);
+  // `trace` is the switch of the negotiation trace.
+  TelnetEngine(vt100::Terminal& terminal, DataSender& sender, trace::Gate trace);
 
   // The dispatch step for one received byte. Data, the common case, goes straight
   // to the terminal.
@@ -76,16 +76,10 @@ class TelnetEngine {
   void DispatchCommandByte(std::uint8_t b);
   void EndOfSubnegotiation();
   void Send(const ByteString& bytes) { sender_.SendData(bytes); }
-  template <class... Parts>
-  void TraceLine(const Parts&... parts) const {
-    if constexpr (trace::Enabled) {
-      if (traceTelnet_) trace::WriteLine(trace::Join(parts...));
-    }
-  }
 
   vt100::Terminal& terminal_;
   DataSender& sender_;
-  const bool& traceTelnet_;
+  trace::Gate trace_;
 };
 
 }  // namespace telnet

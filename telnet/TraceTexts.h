@@ -58,57 +58,6 @@ inline constexpr Text SentDontUnknownCmd = "SENT: DONT UNKNOWN CMD ";
 inline constexpr Text ReceivedSe = BRINDLE_RECEIVED_TEXT(" SE");
 inline constexpr Text SentSeAck = "SENT: SE_ACK ";
 
-// Names and replies of the branches that answer silently, kept with the rest so
-// that a line added to one of them finds its text here.
-inline constexpr Text Received = BRINDLE_RECEIVED_TEXT(" : ");
-inline constexpr Text Binary = "BINARY";
-inline constexpr Text Echo = "ECHO";
-inline constexpr Text Sga = "SGA";
-inline constexpr Text Status = "STATUS";
-inline constexpr Text Timing = "TIMING";
-inline constexpr Text TermType = "TERMTYPE";
-inline constexpr Text WindowSize = "WINDOW SIZE";
-inline constexpr Text TermSpeed = "TERMSPEED";
-inline constexpr Text TFlowCntrl = "TFLOWCNTRL";
-inline constexpr Text FlowControl = "FLOWCONTROL";
-inline constexpr Text Linemode = "LINEMODE";
-inline constexpr Text DispLoc = "DISPLOC";
-inline constexpr Text Environ = "ENVIRON";
-inline constexpr Text Authentication = "AUTHENTICATION";
-inline constexpr Text DidNotRespond = "DID NOT RESPOND";
-// DO handler
-inline constexpr Text SentWillTermType = "SENT: WILL TERMTYPE";
-inline constexpr Text SentWontBinary = "SENT: WONT BINARY";
-inline constexpr Text SentWontEcho = "SENT: WONT ECHO";
-inline constexpr Text SentSbWindowSize = "SENT: SB WINDOW SIZE 80x24";
-inline constexpr Text SentWillSga = "SENT: WILL SGA";
-inline constexpr Text SentWillTermSpeed = "SENT: WILL TERMSPEED";
-inline constexpr Text SentSbTermSpeed57600 = "SENT: SB TERMSPEED 57600";
-inline constexpr Text SentWontFlowControl = "SENT: WONT FLOWCONTROL";
-inline constexpr Text SentWontLinemode = "SENT: WONT LINEMODE";
-inline constexpr Text SentWontStatus = "SENT: WONT STATUS";
-inline constexpr Text SentWontTiming = "SENT: WONT TIMING";
-inline constexpr Text SentWontDispLoc = "SENT: WONT DISPLOC";
-inline constexpr Text SentWontEnviron = "SENT: WONT ENVIRON";
-inline constexpr Text SentWill = "SENT: WILL ";
-inline constexpr Text SentSbAuthentication = "SENT: SB AUTHENTICATION";
-// WILL handler
-inline constexpr Text SentDoEcho = "SENT: DO ECHO";
-inline constexpr Text SentDoSga = "SENT: DOTEL SGA";
-inline constexpr Text SentDontTermSpeed = "SENT: DONT TERMSPEED";
-inline constexpr Text SentDontFlowControl = "SENT: DONT FLOWCONTROL";
-inline constexpr Text SentDontLinemode = "SENT: DONT LINEMODE";
-inline constexpr Text SentDontStatus = "SENT: DONT STATUS";
-inline constexpr Text SentDontTiming = "SENT: DONT TIMING";
-// WONT handler
-inline constexpr Text SentDontEcho = "SENT: DONTEL ECHO";
-inline constexpr Text SentDontSga = "SENT: DONT SGA";
-inline constexpr Text SentDontDispLoc = "SENT: DONT DISPLOC";
-inline constexpr Text SentDontEnviron = "SENT: DONT ENVIRON";
-// DONT handler
-inline constexpr Text SentWontSga = "SENT: WONT SGA";
-inline constexpr Text SentWontTermSpeed = "SENT: WONT TERMSPEED";
-
 static_assert(ReceivedDo.find('R') == 67 && ReceivedSe.size() == 67 + 11);
 
 }  // namespace telnet::text

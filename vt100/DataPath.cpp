@@ -10,13 +10,9 @@ constexpr Color kBlack{0, 0, 0};
 constexpr Color kLightGrey{224, 224, 224};
 }  // namespace
 
-std::int32_t RoundHalfEven(double value) {
-  // Whole numbers, what hosts send, are already rounded.
-  if (value >= -2147483648.0 && value <= 2147483647.0) {
-    const auto whole = static_cast<std::int32_t>(value);
-    if (whole == value) return whole;
-  }
+std::int32_t RoundFraction(double value) {
   if (!(value == value)) return 0;  // NaN
+  // The default rounding mode rounds halves to even.
   const double r = std::nearbyint(std::clamp(value, -2147483648.0, 2147483647.0));
   return static_cast<std::int32_t>(r);
 }
@@ -67,8 +63,6 @@ void Terminal::FillCellTables() {
   lineHeight_ = RoundHalfEven(CharHeight);
 }
 
-
-
 std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
   switch (b) {
     case 0:
@@ -107,7 +101,7 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
     case 255:
       return StateCommand;
     default:
-      PrintByte(b);
+      PrintAtCursor(b);
       break;
   }
   return StateData;

@@ -10,8 +10,6 @@
 namespace vt100 {
 
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // A host may send any number: cursor arithmetic is done wide and saturated into the
 // 16-bit cursor before ClampCol/ClampRow bring it onto the screen.
 std::int16_t Saturate16(std::int64_t v) {
@@ -19,15 +17,8 @@ std::int16_t Saturate16(std::int64_t v) {
                                                             std::numeric_limits<std::int16_t>::max()));
 }
 
-// The value of a parameter, rounded. Plain digits, what hosts send, are read here
-// directly; anything else goes by the full number rule.
-std::int32_t ParamValue(std::string_view param) {
-  std::size_t i = 0;
-  std::int32_t value = 0;
-  while (i < param.size() && i < 9 && IsDigit(param[i])) value = value * 10 + (param[i++] - '0');
-  if (i > 0 && (i == param.size() || (param[i] != '.' && !IsDigit(param[i])))) return value;
-  return RoundHalfEven(ReadNumber(param));
-}
+// The value of a parameter, rounded.
+std::int32_t ParamValue(std::string_view param) { return RoundHalfEven(ReadNumber(param)); }
 
 // Counts of cursor moves: 0 (and a missing parameter) mean 1.
 std::int32_t CountOf(std::string_view param) {
@@ -35,18 +26,8 @@ std::int32_t CountOf(std::string_view param) {
   return n == 0 ? 1 : n;
 }
 
-// NextParam on a view of the collected text: the parameters are read where they
-// were collected instead of being copied out one by one.
-std::string_view TakeParam(std::string_view& params) {
-  std::size_t i = 0;
-  while (i < params.size() && params[i] != ';') ++i;
-  const std::string_view first(params.data(), i);
-  params.remove_prefix(i < params.size() ? i + 1 : i);
-  return first;
-}
-
-// Trace lines show control characters by number, so the line stays one line.
-std::string Printable(const std::string& text) {
+// Control characters by number, so that a trace line stays one line.
+std::string WithControlsByNumber(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
     if (c >= 32 && c < 127) {
@@ -59,14 +40,7 @@ std::string Printable(const std::string& text) {
 }
 }  // namespace
 
-double ReadNumber(std::string_view text) {
-  {
-    // Plain digits ended by anything but a digit or a point, what hosts send.
-    std::size_t i = 0;
-    std::int32_t value = 0;
-    while (i < text.size() && i < 9 && IsDigit(text[i])) value = value * 10 + (text[i++] - '0');
-    if (i > 0 && (i == text.size() || (text[i] != '.' && !IsDigit(text[i])))) return value;
-  }
+double ReadGeneralNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
@@ -75,67 +49,46 @@ double ReadNumber(std::string_view text) {
     ++i;
   }
   const std::size_t start = i;
-  bool wholeNonZero = false;
-  // Whole numbers of up to 15 digits, what hosts send, are exact in a double:
-  // counted here without the general conversion.
-  std::int64_t whole = 0;
-  while (i < text.size() && IsDigit(text[i])) {
-    wholeNonZero |= text[i] != '0';
-    whole = i - start < 15 ? whole * 10 + (text[i] - '0') : whole;
-    ++i;
-  }
-  if (i - start <= 15 && (i == text.size() || text[i] != '.')) {
-    if (i == start) return negative ? -0.0 : 0.0;  // no digits: not a number
-    const auto value = static_cast<double>(whole);
-    return negative ? -value : value;
-  }
+  bool nonZero = false;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') nonZero |= text[i++] != '0';
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
   }
   double value = 0;
   const auto [end, ec] =
       std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::fixed);
   (void)end;
   if (ec == std::errc::result_out_of_range) {
-    value = wholeNonZero ? std::numeric_limits<double>::infinity() : 0.0;
+    // Too large for a double, or so small that it underflows to 0.
+    value = nonZero ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (ec != std::errc{}) {
     value = 0;  // no digits: not a number
   }
   return negative ? -value : value;
 }
 
-void Terminal::ProcessEscapeEdge(std::uint8_t b) {
-  if (EscBuffer.empty() && !IsIntroducer(b)) {
-    ExecuteSingle(b);
-    InEscape = false;
-    return;
+void Terminal::EndEscape(EscapeStep step, std::uint8_t b) {
+  switch (step) {
+    case EscapeStep::Single:
+      ExecuteSingle(b);
+      break;
+    case EscapeStep::Final:
+      EscBuffer.push_back(static_cast<char>(b));
+      ExecuteFinal(b);
+      EscBuffer.clear();
+      break;
+    case EscapeStep::Abandon:
+      // What follows is ordinary data again. EscBuffer keeps its text until the
+      // next ESC empties it.
+      EscBuffer.push_back(static_cast<char>(b));
+      TraceEscape("abandoned sequence, last byte", b);
+      break;
+    case EscapeStep::Collect:
+      EscBuffer.push_back(static_cast<char>(b));
+      return;  // the sequence goes on
   }
-  EscBuffer.push_back(static_cast<char>(b));
-  if (cp1252::IsLetter(b)) {
-    ExecuteFinal(b);
-    InEscape = false;
-    EscBuffer.clear();
-    return;
-  }
-  if (EscBuffer.size() > MaxEscLength) {
-    // Abandoned: what follows is ordinary data again. EscBuffer keeps its text
-    // until the next ESC empties it.
-    TraceEscape("abandoned sequence, last byte", b);
-    InEscape = false;
-  }
-}
-
-std::string Terminal::NextParam(std::string& params) {
-  const std::size_t semi = params.find(';');
-  if (semi == std::string::npos) {
-    std::string all = std::move(params);
-    params.clear();
-    return all;
-  }
-  std::string first = params.substr(0, semi);
-  params.erase(0, semi + 1);
-  return first;
+  InEscape = false;
 }
 
 void Terminal::ExecuteSingle(std::uint8_t ch) {
@@ -193,25 +146,25 @@ void Terminal::ExecuteFinal(std::uint8_t final) {
   params.remove_prefix(1);
   switch (final) {
     case 'A':
-      CursorRow = Saturate16(std::int64_t{CursorRow} - CountOf(TakeParam(params)));
+      CursorRow = Saturate16(std::int64_t{CursorRow} - CountOf(NextParam(params)));
       ClampRow();
       break;
     case 'B':
-      CursorRow = Saturate16(std::int64_t{CursorRow} + CountOf(TakeParam(params)));
+      CursorRow = Saturate16(std::int64_t{CursorRow} + CountOf(NextParam(params)));
       ClampRow();
       break;
     case 'C':
-      CursorCol = Saturate16(std::int64_t{CursorCol} + CountOf(TakeParam(params)));
+      CursorCol = Saturate16(std::int64_t{CursorCol} + CountOf(NextParam(params)));
       ClampCol();
       break;
     case 'D':
-      CursorCol = Saturate16(std::int64_t{CursorCol} - CountOf(TakeParam(params)));
+      CursorCol = Saturate16(std::int64_t{CursorCol} - CountOf(NextParam(params)));
       ClampCol();
       break;
     case 'H':
     case 'f': {
       // Parameters count from 1; a missing one reads 0 and clamps to the edge.
-      const double row = ReadNumber(TakeParam(params));
+      const double row = ReadNumber(NextParam(params));
       const double col = ReadNumber(params);
       CursorRow = Saturate16(RoundHalfEven(row - 1));
       ClampRow();
@@ -268,13 +221,13 @@ void Terminal::ExecuteFinal(std::uint8_t final) {
       // Every parameter is applied in turn, an empty one as 0; no parameter at all
       // still applies 0. Values no character can carry are skipped.
       do {
-        const std::int32_t code = ParamValue(TakeParam(params));
+        const std::int32_t code = ParamValue(NextParam(params));
         if (code >= 0 && code <= 255) ApplyAttribute(static_cast<std::uint8_t>(code));
       } while (!params.empty());
       break;
     case 'r': {
       // Only the top of the scroll region is honoured; the clip area follows it.
-      const double top = ReadNumber(TakeParam(params));
+      const double top = ReadNumber(NextParam(params));
       ScrollRect.Top = RoundHalfEven((top - 1) * static_cast<double>(CharHeight));
       ClipRect = ScrollRect;
       break;
@@ -285,12 +238,10 @@ void Terminal::ExecuteFinal(std::uint8_t final) {
   }
 }
 
-void Terminal::TraceEscape(const char* what, std::uint8_t b) const {
-  if constexpr (trace::Enabled) {
-    if (host_.IsTracingVt100()) {
-      trace::WriteLine(std::string("vt100: ") + what + " " + std::to_string(b) +
-                       " (collected: \"" + Printable(EscBuffer) + "\")");
-    }
+void Terminal::TraceEscape(std::string_view what, std::uint8_t b) const {
+  const trace::Gate trace = host_.Vt100Trace();
+  if (trace.IsOn()) {
+    trace.Line("vt100: ", what, " ", b, " (collected: \"", WithControlsByNumber(EscBuffer), "\")");
   }
 }
 

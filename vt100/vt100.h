@@ -11,6 +11,7 @@
 #include "Color.h"
 #include "Cp1252.h"
 #include "Surface.h"
+#include "Trace.h"
 
 namespace vt100 {
 
@@ -38,11 +39,11 @@ class RowTable {
     for (std::size_t r = 0; r < Rows; ++r) shown_[r] = &rows_[r];
   }
   // A copy shows the same rows from its own storage.
-  RowTable(const RowTable& other) : rows_(other.rows_) { PointLike(other); }
+  RowTable(const RowTable& other) : rows_(other.rows_) { ShowInTheOrderOf(other); }
   RowTable& operator=(const RowTable& other) {
     if (this != &other) {
       rows_ = other.rows_;
-      PointLike(other);
+      ShowInTheOrderOf(other);
     }
     return *this;
   }
@@ -92,7 +93,9 @@ class RowTable {
   const_iterator end() const { return {this, Rows}; }
 
  private:
-  void PointLike(const RowTable& other) {
+  // Shows this table's rows in the order `other` shows its own, after its storage
+  // was copied.
+  void ShowInTheOrderOf(const RowTable& other) {
     for (std::size_t r = 0; r < Rows; ++r) shown_[r] = rows_.data() + (other.shown_[r] - other.rows_.data());
   }
 
@@ -106,7 +109,11 @@ class TerminalHost {
   virtual ~TerminalHost() = default;
   // A received batch is being processed.
   virtual bool IsReceiving() const { return false; }
-  virtual bool IsTracingVt100() const { return false; }
+  // The switch of the terminal's trace lines.
+  virtual trace::Gate Vt100Trace() const {
+    static constexpr bool kOff = false;
+    return trace::Gate(kOff);
+  }
   // Size the window so its client area holds exactly this many pixels of screen
   // above the status bar.
   virtual void SizeToScreen(int /*width*/, int /*height*/) {}
@@ -114,11 +121,35 @@ class TerminalHost {
 };
 
 // Nearest whole number, halves to the even neighbour, saturated to the 32-bit range.
-std::int32_t RoundHalfEven(double value);
-// The number a parameter text starts with: leading blanks, an optional sign, digits
-// and an optional fraction. Anything else, or nothing, reads 0. Never fails; a
-// number too large for a double reads as infinity, which RoundHalfEven saturates.
-double ReadNumber(std::string_view text);
+std::int32_t RoundFraction(double value);
+inline std::int32_t RoundHalfEven(double value) {
+  // Whole numbers, what hosts send, are already rounded.
+  if (value >= -2147483648.0 && value <= 2147483647.0) {
+    const auto whole = static_cast<std::int32_t>(value);
+    if (whole == value) return whole;
+  }
+  return RoundFraction(value);
+}
+
+// The number a text starts with by the general rule: leading blanks, an optional
+// sign, digits and an optional fraction. Anything else, or nothing, reads 0.
+double ReadGeneralNumber(std::string_view text);
+// The number a parameter text starts with. Never fails; a number too large for a
+// double reads as infinity, which RoundHalfEven saturates.
+inline double ReadNumber(std::string_view text) {
+  // Plain digits ended by anything but a digit or a point, what hosts send, are
+  // counted here. Nine digits at most: 999,999,999 is the largest run that cannot
+  // overflow the 32-bit count, so longer ones go by the general rule.
+  std::size_t i = 0;
+  std::int32_t value = 0;
+  while (i < text.size() && i < 9 && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i++] - '0');
+  }
+  if (i > 0 && (i == text.size() || (text[i] != '.' && !(text[i] >= '0' && text[i] <= '9')))) {
+    return value;
+  }
+  return ReadGeneralNumber(text);
+}
 
 class Terminal {
  public:
@@ -130,9 +161,9 @@ class Terminal {
   void InitTerminal();
   std::uint8_t ProcessDataByte(std::uint8_t b) {
     if (!InEscape) [[likely]] {
-      // Printable characters, nearly all of what a host sends, take the short way.
+      // Bytes drawn as characters, nearly all of what a host sends, take the short way.
       if (b >= 32 && b != 255) [[likely]] {
-        PrintByte(b);
+        PrintAtCursor(b);
         return StateData;
       }
       if (b == 27) {
@@ -146,10 +177,15 @@ class Terminal {
     ProcessEscapeByte(b);
     return StateData;
   }
+  // Draws b at the cursor and moves it on.
   void PutChar(std::uint8_t b) {
-    DrawText(CursorCol, CursorRow, &b, 1);
+    // The cursor is always on the screen, so its cell's position is in the tables.
+    const int col = CursorCol;
+    if (!surface_.IsMinimized()) [[likely]] {
+      surface_.TextOut(cellX_[col], cellY_[CursorRow], &b, 1);
+    }
     // No automatic wrap: further characters replace the one in the last column.
-    if (CursorCol != Columns - 1) ++CursorCol;
+    if (col != Columns - 1) CursorCol = static_cast<std::int16_t>(col + 1);
   }
   void ScrollUp();
   void ClampCol();
@@ -157,19 +193,37 @@ class Terminal {
   void ResetBuffers();
 
   // Escape sequences
+  // What a byte after ESC does to the sequence, given how many bytes it has collected.
+  enum class EscapeStep : std::uint8_t {
+    Collect,  // the introducer or a parameter character: kept, and the sequence goes on
+    Single,   // the byte right after ESC is all there is: a single-character escape
+    Final,    // a letter ends a collected sequence and says what it does
+    Abandon,  // too long without a final: dropped, and what follows is data again
+  };
+  static EscapeStep NextEscapeStep(std::size_t collected, std::uint8_t b) {
+    if (collected == 0) return IsIntroducer(b) ? EscapeStep::Collect : EscapeStep::Single;
+    if (cp1252::IsLetter(b)) return EscapeStep::Final;
+    return collected < MaxEscLength ? EscapeStep::Collect : EscapeStep::Abandon;
+  }
   void ProcessEscapeByte(std::uint8_t b) {
-    // The introducer and the parameter characters, most of a sequence, are only
-    // collected.
-    if (EscBuffer.empty() ? IsIntroducer(b)
-                          : !cp1252::IsLetter(b) && EscBuffer.size() < MaxEscLength) {
+    const EscapeStep step = NextEscapeStep(EscBuffer.size(), b);
+    // Most bytes of a sequence are only collected.
+    if (step == EscapeStep::Collect) [[likely]] {
       EscBuffer.push_back(static_cast<char>(b));
       return;
     }
-    ProcessEscapeEdge(b);
+    EndEscape(step, b);
   }
   // The bytes after ESC that open a collected sequence.
   static bool IsIntroducer(std::uint8_t b) { return b == '[' || b == '(' || b == ')' || b == '#'; }
-  static std::string NextParam(std::string& params);
+  // Takes the parameter before the first ";" off the front of `params` and returns it;
+  // without a ";", all of it.
+  static std::string_view NextParam(std::string_view& params) {
+    const std::size_t semi = params.find(';');
+    const std::string_view first = params.substr(0, semi);
+    params.remove_prefix(semi == std::string_view::npos ? params.size() : semi + 1);
+    return first;
+  }
 
   // Erasing
   void EraseToLineEnd();
@@ -233,17 +287,13 @@ class Terminal {
  private:
   // Controls other than ESC, and IAC, outside an escape sequence.
   std::uint8_t ProcessControlByte(std::uint8_t b);
-  // The bytes of a sequence that do more than being collected: a single-character
-  // escape, the final, and the one that makes it too long.
-  void ProcessEscapeEdge(std::uint8_t b);
-  void PrintByte(std::uint8_t b) {
-    // The cursor is always on the screen, so its cell's position is in the tables.
+  // Ends the sequence with the byte that is not collected.
+  void EndEscape(EscapeStep step, std::uint8_t b);
+  // A byte drawn as a character: drawn at the cursor cell, then stored there.
+  void PrintAtCursor(std::uint8_t b) {
     const int col = CursorCol;
     const int row = CursorRow;
-    if (!surface_.IsMinimized()) [[likely]] {
-      surface_.TextOut(cellX_[col], cellY_[row], &b, 1);
-    }
-    if (col != Columns - 1) CursorCol = static_cast<std::int16_t>(col + 1);
+    PutChar(b);
     ScreenText[row][col] = b;
     ScreenAttr[row][col] = CurrentAttr;
   }
@@ -259,7 +309,8 @@ class Terminal {
   void ApplyPlainAttributes();
   void ExecuteSingle(std::uint8_t ch);
   void ExecuteFinal(std::uint8_t final);
-  void TraceEscape(const char* what, std::uint8_t b) const;
+  // A trace line naming what was not understood, the byte and the collected text.
+  void TraceEscape(std::string_view what, std::uint8_t b) const;
 
   Surface& surface_;
   TerminalHost& host_;

@@ -21,7 +21,7 @@ struct RigHost : vt100::TerminalHost {
   int sizedHeight = 0;
   int timerEnables = 0;
   bool IsReceiving() const override { return receiving; }
-  bool IsTracingVt100() const override { return traceVt100; }
+  trace::Gate Vt100Trace() const override { return traceVt100; }
   void SizeToScreen(int w, int h) override {
     sizedWidth = w;
     sizedHeight = h;

@@ -433,7 +433,7 @@ TEST(NumberRule, ReadNumberAndRoundHalfEven) {
 }
 
 TEST(NumberRule, NextParamSplitsAtTheFirstSemicolon) {
-  std::string params = "1;;4m";
+  std::string_view params = "1;;4m";
   EXPECT_EQ(vt100::Terminal::NextParam(params), "1");
   EXPECT_EQ(params, ";4m");
   EXPECT_EQ(vt100::Terminal::NextParam(params), "");

@@ -68,67 +68,73 @@ std::int16_t Terminal::AttrRunLength(const std::uint8_t* attrs, std::uint8_t a, 
   return n;
 }
 
+Terminal::Pen Terminal::PenInForce() const {
+  return {surface_.GetBold(), surface_.GetItalic(), surface_.GetUnderline(),
+          surface_.GetTextColor(), surface_.GetBkColor()};
+}
+
+void Terminal::PutPen(const Pen& pen) {
+  surface_.SetBold(pen.Bold);
+  surface_.SetItalic(pen.Italic);
+  surface_.SetUnderline(pen.Underline);
+  surface_.SetTextColor(pen.Text);
+  surface_.SetBkColor(pen.Back);
+}
+
 void Terminal::RepaintScreen() {
   if (!ScreenReady || surface_.IsMinimized()) return;
   const bool keptShown = CursorShown;
-  const std::uint8_t keptAttr = CurrentAttr;
   // A repaint is the window's business, not the host's: what is in force when it
   // begins is in force again when it ends, so the host's next text looks as it
   // would have without it. CurrentAttr alone could not say so: after "1;31" it
   // names 31 while bold is on as well.
-  const bool keptBold = surface_.GetBold();
-  const bool keptItalic = surface_.GetItalic();
-  const bool keptUnderline = surface_.GetUnderline();
-  const Color keptText = surface_.GetTextColor();
-  const Color keptBack = surface_.GetBkColor();
+  const std::uint8_t keptAttr = CurrentAttr;
+  const Pen keptPen = PenInForce();
   const bool receiving = host_.IsReceiving();
   if (!receiving) HideCursor();
 
-  // Cells marked "0" (blank, or printed before any attribute) are redrawn in the
-  // plain attributes, so a plain row looks the same whatever row came before it.
-  // `plain` says that the plain attributes are in force, so that a run of plain
-  // rows sets them only once.
-  bool plain = false;
-  const auto enterPlain = [&] {
-    if (!plain) ApplyPlainAttributes();
-    plain = true;
-    CurrentAttr = PlainAttr;
-  };
+  bool plainInForce = false;
+  for (int r = 0; r < Rows; ++r) RepaintRow(r, plainInForce);
 
-  for (int r = 0; r < Rows; ++r) {
-    if (ScreenAttr[r] == PlainAttrRow) {
-      enterPlain();
-      DrawText(0, r, ScreenText[r].data(), Columns);
-      continue;
-    }
-    int start = 0;
-    std::int16_t remaining = Columns;
-    for (;;) {
-      const std::int16_t n = AttrRunLength(&ScreenAttr[r][start], CurrentAttr, remaining);
-      if (n > 0) DrawText(start, r, &ScreenText[r][start], n);
-      remaining = static_cast<std::int16_t>(remaining - n);
-      if (remaining == 0) break;
-      start += n;
-      const std::uint8_t c = ScreenAttr[r][start];
-      if (c == PlainAttr) {
-        enterPlain();
-        continue;
-      }
-      ApplyAttribute(c);
-      plain = false;
-      // A cell always names the attribute its run is drawn under, so the next run
-      // is at least one cell long even for a character ApplyAttribute ignores.
-      CurrentAttr = c;
-    }
-  }
-
-  surface_.SetBold(keptBold);
-  surface_.SetItalic(keptItalic);
-  surface_.SetUnderline(keptUnderline);
-  surface_.SetTextColor(keptText);
-  surface_.SetBkColor(keptBack);
+  PutPen(keptPen);
   CurrentAttr = keptAttr;
   if (!receiving && keptShown) ShowCursor();
+}
+
+// Cells marked "0" (blank, or printed before any attribute) are redrawn in the plain
+// attributes, so a plain row looks the same whatever row came before it.
+// `plainInForce` says that they are in force, so that a run of plain rows sets them
+// only once.
+void Terminal::RepaintRow(int r, bool& plainInForce) {
+  const auto enterPlain = [&] {
+    if (!plainInForce) ApplyPlainAttributes();
+    plainInForce = true;
+    CurrentAttr = PlainAttr;
+  };
+  if (ScreenAttr[r] == PlainAttrRow) {
+    enterPlain();
+    DrawText(0, r, ScreenText[r].data(), Columns);
+    return;
+  }
+  int start = 0;
+  std::int16_t remaining = Columns;
+  for (;;) {
+    const std::int16_t n = AttrRunLength(&ScreenAttr[r][start], CurrentAttr, remaining);
+    if (n > 0) DrawText(start, r, &ScreenText[r][start], n);
+    remaining = static_cast<std::int16_t>(remaining - n);
+    if (remaining == 0) return;
+    start += n;
+    const std::uint8_t c = ScreenAttr[r][start];
+    if (c == PlainAttr) {
+      enterPlain();
+      continue;
+    }
+    ApplyAttribute(c);
+    plainInForce = false;
+    // A cell always names the attribute its run is drawn under, so the next run is
+    // at least one cell long even for a character ApplyAttribute ignores.
+    CurrentAttr = c;
+  }
 }
 
 }  // namespace vt100

@@ -93,49 +93,15 @@ void Terminal::EndEscape(EscapeStep step, std::uint8_t b) {
 
 void Terminal::ExecuteSingle(std::uint8_t ch) {
   switch (ch) {
-    case 8:
-      CursorCol = Saturate16(CursorCol - 1);
-      ClampCol();
-      break;
-    case '7':
-      SavedCol = CursorCol;
-      SavedRow = CursorRow;
-      break;
-    case '8':
-      CursorCol = SavedCol;
-      CursorRow = SavedRow;
-      break;
-    case 'c':
-    case 'I':
-    case 'Z':  // identification is never answered
-      break;
-    case 'D':  // index: stops on the bottom row, never scrolls
-      CursorRow = Saturate16(CursorRow + 1);
-      ClampRow();
-      break;
-    case 'E':
-      CursorCol = 0;
-      CursorRow = Saturate16(CursorRow + 1);
-      ClampRow();
-      ClampCol();
-      break;
-    case 'H':
-      // Stops go into the next free slot; once all 21 are used, further ones are
-      // dropped rather than written past the table.
-      if (TabCount < 0 || TabCount >= TabSlots) {
-        TraceEscape("tab stop table full, ignored", ch);
-        break;
-      }
-      TabStops[static_cast<std::size_t>(TabCount)] = CursorCol;
-      ++TabCount;
-      break;
-    case 'M':  // reverse index: stops on the top row, never scrolls
-      CursorRow = Saturate16(CursorRow - 1);
-      ClampRow();
-      break;
-    default:
-      TraceEscape("unrecognised byte after ESC", ch);
-      break;
+    case 8: MoveCursorColumns(-1); break;
+    case '7': SaveCursor(); break;
+    case '8': RestoreCursor(); break;
+    case 'c': case 'I': case 'Z': break;  // identification is never answered
+    case 'D': MoveCursorRows(1); break;   // index: stops on the bottom row, never scrolls
+    case 'E': CursorCol = 0; MoveCursorRows(1); break;
+    case 'H': SetTabStop(); break;
+    case 'M': MoveCursorRows(-1); break;  // reverse index: stops on the top row
+    default: TraceEscape("unrecognised byte after ESC", ch); break;
   }
 }
 
@@ -145,97 +111,109 @@ void Terminal::ExecuteFinal(std::uint8_t final) {
   std::string_view params(EscBuffer);
   params.remove_prefix(1);
   switch (final) {
-    case 'A':
-      CursorRow = Saturate16(std::int64_t{CursorRow} - CountOf(NextParam(params)));
-      ClampRow();
-      break;
-    case 'B':
-      CursorRow = Saturate16(std::int64_t{CursorRow} + CountOf(NextParam(params)));
-      ClampRow();
-      break;
-    case 'C':
-      CursorCol = Saturate16(std::int64_t{CursorCol} + CountOf(NextParam(params)));
-      ClampCol();
-      break;
-    case 'D':
-      CursorCol = Saturate16(std::int64_t{CursorCol} - CountOf(NextParam(params)));
-      ClampCol();
-      break;
-    case 'H':
-    case 'f': {
-      // Parameters count from 1; a missing one reads 0 and clamps to the edge.
-      const double row = ReadNumber(NextParam(params));
-      const double col = ReadNumber(params);
-      CursorRow = Saturate16(RoundHalfEven(row - 1));
-      ClampRow();
-      CursorCol = Saturate16(RoundHalfEven(col - 1));
-      ClampCol();
-      break;
-    }
-    case 'J': {
-      // Compared as read, so 0.5 or 1.5 select nothing.
-      const double v = ReadNumber(params);
-      if (v == 0) {
-        if (CursorCol == 0 && CursorRow == 0) {
-          ClearScreen();
-        } else {
-          EraseToScreenEnd();
-        }
-      } else if (v == 1) {
-        EraseToScreenStart();
-      } else if (v == 2) {
-        ClearScreen();
-      }
-      break;
-    }
-    case 'K': {
-      const double v = ReadNumber(params);
-      if (v == 0) {
-        EraseToLineEnd();
-      } else if (v == 1) {
-        EraseToLineStart();
-      } else if (v == 2) {
-        EraseLine();
-      }
-      break;
-    }
-    case 'g':
-      // Clears slots 0 to 19 only; slot 20, the fallback of tab, keeps its value and
-      // TabCount goes on counting, so new stops land after the cleared ones.
-      std::fill(TabStops.begin(), TabStops.begin() + 20, std::int16_t{0});
-      break;
-    case 'h':
-    case 'u':
-      // Restored as saved: a saved position is always on the screen.
-      CursorCol = SavedCol;
-      CursorRow = SavedRow;
-      break;
-    case 'i':
-      break;
-    case 'l':
-    case 's':
-      SavedCol = CursorCol;
-      SavedRow = CursorRow;
-      break;
-    case 'm':
-      // Every parameter is applied in turn, an empty one as 0; no parameter at all
-      // still applies 0. Values no character can carry are skipped.
-      do {
-        const std::int32_t code = ParamValue(NextParam(params));
-        if (code >= 0 && code <= 255) ApplyAttribute(static_cast<std::uint8_t>(code));
-      } while (!params.empty());
-      break;
-    case 'r': {
-      // Only the top of the scroll region is honoured; the clip area follows it.
-      const double top = ReadNumber(NextParam(params));
-      ScrollRect.Top = RoundHalfEven((top - 1) * static_cast<double>(CharHeight));
-      ClipRect = ScrollRect;
-      break;
-    }
-    default:
-      TraceEscape("unrecognised final", final);
-      break;
+    case 'A': MoveCursorRows(-std::int64_t{CountOf(NextParam(params))}); break;
+    case 'B': MoveCursorRows(CountOf(NextParam(params))); break;
+    case 'C': MoveCursorColumns(CountOf(NextParam(params))); break;
+    case 'D': MoveCursorColumns(-std::int64_t{CountOf(NextParam(params))}); break;
+    case 'H': case 'f': MoveCursorTo(params); break;
+    case 'J': EraseInScreen(ReadNumber(params)); break;
+    case 'K': EraseInLine(ReadNumber(params)); break;
+    case 'g': ClearTabStops(); break;
+    case 'h': case 'u': RestoreCursor(); break;
+    case 'i': break;
+    case 'l': case 's': SaveCursor(); break;
+    case 'm': ApplyAttributes(params); break;
+    case 'r': SetScrollTop(ReadNumber(NextParam(params))); break;
+    default: TraceEscape("unrecognised final", final); break;
   }
+}
+
+void Terminal::MoveCursorRows(std::int64_t delta) {
+  CursorRow = Saturate16(CursorRow + delta);
+  ClampRow();
+}
+
+void Terminal::MoveCursorColumns(std::int64_t delta) {
+  CursorCol = Saturate16(CursorCol + delta);
+  ClampCol();
+}
+
+void Terminal::MoveCursorTo(std::string_view params) {
+  // Parameters count from 1; a missing one reads 0 and clamps to the edge.
+  const double row = ReadNumber(NextParam(params));
+  const double col = ReadNumber(params);
+  CursorRow = Saturate16(RoundHalfEven(row - 1));
+  ClampRow();
+  CursorCol = Saturate16(RoundHalfEven(col - 1));
+  ClampCol();
+}
+
+// Restored as saved, without clamping: a saved position is always on the screen.
+void Terminal::RestoreCursor() {
+  CursorCol = SavedCol;
+  CursorRow = SavedRow;
+}
+
+void Terminal::SaveCursor() {
+  SavedCol = CursorCol;
+  SavedRow = CursorRow;
+}
+
+// The values are compared as read, so 0.5 or 1.5 select nothing.
+void Terminal::EraseInScreen(double which) {
+  if (which == 0) {
+    if (CursorCol == 0 && CursorRow == 0) {
+      ClearScreen();
+    } else {
+      EraseToScreenEnd();
+    }
+  } else if (which == 1) {
+    EraseToScreenStart();
+  } else if (which == 2) {
+    ClearScreen();
+  }
+}
+
+void Terminal::EraseInLine(double which) {
+  if (which == 0) {
+    EraseToLineEnd();
+  } else if (which == 1) {
+    EraseToLineStart();
+  } else if (which == 2) {
+    EraseLine();
+  }
+}
+
+void Terminal::SetTabStop() {
+  // Stops go into the next free slot; once all 21 are used, further ones are dropped
+  // rather than written past the table.
+  if (TabCount < 0 || TabCount >= TabSlots) {
+    TraceEscape("tab stop table full, ignored", 'H');
+    return;
+  }
+  TabStops[static_cast<std::size_t>(TabCount)] = CursorCol;
+  ++TabCount;
+}
+
+void Terminal::ClearTabStops() {
+  // Slots 0 to 19 only: slot 20, the fallback of tab, keeps its value, and TabCount
+  // goes on counting, so new stops land after the cleared ones.
+  std::fill(TabStops.begin(), TabStops.begin() + 20, std::int16_t{0});
+}
+
+void Terminal::ApplyAttributes(std::string_view params) {
+  // Every parameter is applied in turn, an empty one as 0; no parameter at all still
+  // applies 0. Values no character can carry are skipped.
+  do {
+    const std::int32_t code = ParamValue(NextParam(params));
+    if (code >= 0 && code <= 255) ApplyAttribute(static_cast<std::uint8_t>(code));
+  } while (!params.empty());
+}
+
+void Terminal::SetScrollTop(double row) {
+  // Only the top of the scroll region is honoured; the clip area follows it.
+  ScrollRect.Top = RoundHalfEven((row - 1) * static_cast<double>(CharHeight));
+  ClipRect = ScrollRect;
 }
 
 void Terminal::TraceEscape(std::string_view what, std::uint8_t b) const {

@@ -307,8 +307,31 @@ class Terminal {
   void InvertCursorBlock();
   // What attribute 0 does to the surface, without naming it in CurrentAttr.
   void ApplyPlainAttributes();
+  // The attributes in force on the surface: its font flags and text-output colours.
+  struct Pen {
+    bool Bold;
+    bool Italic;
+    bool Underline;
+    Color Text;
+    Color Back;
+  };
+  Pen PenInForce() const;
+  void PutPen(const Pen& pen);
+  void RepaintRow(int r, bool& plainInForce);
   void ExecuteSingle(std::uint8_t ch);
   void ExecuteFinal(std::uint8_t final);
+  // What the escapes do. Cursor moves saturate wide counts before they clamp.
+  void MoveCursorRows(std::int64_t delta);
+  void MoveCursorColumns(std::int64_t delta);
+  void MoveCursorTo(std::string_view params);
+  void SaveCursor();
+  void RestoreCursor();
+  void EraseInScreen(double which);
+  void EraseInLine(double which);
+  void SetTabStop();
+  void ClearTabStops();
+  void ApplyAttributes(std::string_view params);
+  void SetScrollTop(double row);
   // A trace line naming what was not understood, the byte and the collected text.
   void TraceEscape(std::string_view what, std::uint8_t b) const;
 

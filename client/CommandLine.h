@@ -1,6 +1,6 @@
 #pragma once
 // What the program is asked to do by its arguments: `brindle [HOST [PORT]]`,
-// `--help` or `--version`.
+// `brindle telnet://HOST[:PORT]`, `--help` or `--version`.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -16,6 +16,11 @@ struct CommandLine {
 
 // `arguments` leaves out the program's own name.
 CommandLine ParseCommandLine(const QStringList& arguments);
+
+// Removes the user name and password from a telnet:// link in place (the rest moves
+// up, the freed tail becomes NUL bytes), so that the program's own command line, as
+// `ps` and /proc show it, no longer holds them. Anything else is left as it is.
+void HideLinkUserInfo(char* argument);
 
 // The usage line, the text of --help and the text of --version, each ending in a newline.
 QString UsageText();

@@ -72,6 +72,9 @@ int UsageError(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A password in a telnet: link would otherwise stay readable in /proc and `ps` for
+  // as long as the program runs.
+  for (int i = 1; i < argc; ++i) HideLinkUserInfo(argv[i]);
   // Read before Qt starts, so that --help, --version and a wrong argument need no display.
   const CommandLine early = ParseCommandLine(Arguments(argc, argv));
   if (early.action == CommandLine::Action::ShowHelp) {

@@ -47,8 +47,12 @@ build_pkgs=(cmake g++ make qt6-base-dev libxkbcommon-dev fonts-dejavu-core fonts
 package_pkgs=(dpkg-dev file)
 # libkrb5-3: what the unpacked inetutils telnetd links against.
 # clang, libclang-rt-14-dev (libFuzzer) and llvm (coverage figures): the fuzz build.
+# desktop-file-utils, appstream, lintian, man-db and groff-base check the desktop
+# entry, the metadata, the package and the manual page as a distribution would;
+# xdg-utils opens a telnet: link through the package's desktop entry. openbox: the
+# window manager some end-to-end tests run under, beside running with none.
 test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3 ncurses-bin
-  desktop-file-utils openbox clang libclang-rt-14-dev llvm)
+  desktop-file-utils appstream lintian man-db groff-base xdg-utils openbox clang libclang-rt-14-dev llvm)
 bench_pkgs=(libbenchmark-dev xvfb xauth x11-utils imagemagick putty valgrind)
 
 want=("${build_pkgs[@]}")

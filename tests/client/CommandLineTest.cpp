@@ -1,8 +1,10 @@
-// `brindle [HOST [PORT]]`: what each argument list asks for, and the connection the
-// main window then makes, through the same steps as the Remote host dialog's Connect.
+// `brindle [HOST [PORT] | telnet://HOST[:PORT]]`: what each argument list asks for,
+// and the connection the main window then makes, through the same steps as the Remote
+// host dialog's Connect.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <cstring>
 
 #include "CommandLine.h"
 #include "FakeTcpClient.h"
@@ -45,12 +47,50 @@ TEST(CommandLine, EachArgumentListConnectsOrIsRefused) {
       {{"-h"}, Action::ShowHelp},
       {{"host", "0", "--help"}, Action::ShowHelp},
       {{"--version"}, Action::ShowVersion},
+      // Links, as a browser or a file manager passes them.
+      {{"telnet://bbs.example.org"}, Action::Connect, "bbs.example.org", 23},
+      {{"telnet://127.0.0.1:2323"}, Action::Connect, "127.0.0.1", 2323},
+      {{"telnet://127.0.0.1:2323/"}, Action::Connect, "127.0.0.1", 2323},
+      {{"TELNET://Host.Example:65535"}, Action::Connect, "Host.Example", 65535},
+      {{"telnet://host:"}, Action::Connect, "host", 23},
+      {{"telnet://[::1]:2323"}, Action::Connect, "::1", 2323},
+      {{"telnet://[fe80::1%25eth0]/"}, Action::Connect, "fe80::1%eth0", 23},
+      {{"telnet://my%2Dhost"}, Action::Connect, "my-host", 23},
+      {{"telnet://guest@host:2323"}, Action::Connect, "host", 2323},
+      {{"telnet://guest:pass@word@host:2323/"}, Action::Connect, "host", 2323},
+      {{"telnet://guest:secret@[::1]"}, Action::Connect, "::1", 23},
+      {{"telnet://"}, Action::Usage, {}, 23, "the telnet link has no host"},
+      {{"telnet:///"}, Action::Usage, {}, 23, "has no host"},
+      {{"telnet://guest:secret@"}, Action::Usage, {}, 23, "has no host"},
+      {{"telnet://:2323"}, Action::Usage, {}, 23, "has no host"},
+      {{"telnet://[]:2323"}, Action::Usage, {}, 23, "has no host"},
+      {{"telnet:host"}, Action::Usage, {}, 23, "begins with telnet://"},
+      {{"telnet://host:0"}, Action::Usage, {}, 23, "port in the telnet link is not a number from 1 to 65535"},
+      {{"telnet://host:65536"}, Action::Usage, {}, 23, "port in the telnet link is not"},
+      {{"telnet://host:23x/"}, Action::Usage, {}, 23, "port in the telnet link is not"},
+      {{"telnet://host:-1"}, Action::Usage, {}, 23, "port in the telnet link is not"},
+      {{"telnet://host/path"}, Action::Usage, {}, 23, "only \"/\" may follow"},
+      {{"telnet://host//"}, Action::Usage, {}, 23, "only \"/\" may follow"},
+      {{"telnet://host?x=1"}, Action::Usage, {}, 23, "only \"/\" may follow"},
+      {{"telnet://host#top"}, Action::Usage, {}, 23, "only \"/\" may follow"},
+      {{"telnet://::1:2323"}, Action::Usage, {}, 23, "goes in brackets"},
+      {{"telnet://[::1:2323"}, Action::Usage, {}, 23, "lacks its closing ]"},
+      {{"telnet://[::1]2323"}, Action::Usage, {}, 23, "only a port may follow ]"},
+      {{"telnet://host", "2323"}, Action::Usage, {}, 23, "a telnet link stands alone"},
+      {{"host", "telnet://host"}, Action::Usage, {}, 23, "a telnet link stands alone"},
+      {{"ssh://host"}, Action::Usage, {}, 23, "ssh: links are not telnet links"},
+      {{"http://host/", "23"}, Action::Usage, {}, 23, "http: links are not telnet links"},
+      {{"host", "a:b@c://"}, Action::Usage, {}, 23, "only telnet:// links are understood"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments.join(u'|').toStdString());
     const CommandLine line = ParseCommandLine(row.arguments);
     EXPECT_EQ(line.action, row.action);
     EXPECT_TRUE(line.error.contains(QString::fromUtf8(row.error))) << line.error.toStdString();
+    // Whatever else is wrong, a message never repeats what may be a password.
+    for (const char* secret : {"secret", "pass", "word"}) {
+      EXPECT_FALSE(line.error.contains(QLatin1String(secret))) << line.error.toStdString();
+    }
     if (row.action != Action::Connect) continue;
 
     auto owned = std::make_unique<FakeTcpClient>();
@@ -63,6 +103,40 @@ TEST(CommandLine, EachArgumentListConnectsOrIsRefused) {
     EXPECT_EQ(window.RemoteIPAd, row.host);
     EXPECT_EQ(window.RemotePort, row.port);  // what the dialog shows when opened next
     EXPECT_EQ(window.PanelText("Status"), "Connecting to remote host");
+  }
+}
+
+// The program's own copy of its arguments, which /proc and `ps` show, loses the user
+// name and password of a link; it still reads as the same link, and the bytes freed
+// at its end are cleared rather than left holding the password's tail.
+TEST(CommandLine, LinkUserInfoLeavesTheArguments) {
+  struct Case {
+    const char* argument;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"telnet://guest:secret@host:2323/", "telnet://host:2323/"},
+      {"TELNET://guest@[::1]", "TELNET://[::1]"},
+      {"telnet://a@b:secret@host", "telnet://host"},
+      {"telnet://host:23", "telnet://host:23"},
+      {"telnet://host/a@b", "telnet://host/a@b"},
+      {"host@example", "host@example"},
+      {"ssh://guest:secret@host", "ssh://guest:secret@host"},
+      {"telnet://guest:secret@", "telnet://"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    std::string buffer(c.argument);
+    const std::size_t size = buffer.size();
+    HideLinkUserInfo(buffer.data());
+    EXPECT_STREQ(buffer.c_str(), c.after);
+    ASSERT_EQ(buffer.size(), size);
+    for (std::size_t i = std::strlen(c.after); i < size; ++i) EXPECT_EQ(buffer[i], '\0') << i;
+    const CommandLine before = ParseCommandLine({QString::fromUtf8(c.argument)});
+    const CommandLine hidden = ParseCommandLine({QString::fromUtf8(buffer.c_str())});
+    EXPECT_EQ(hidden.action, before.action);
+    EXPECT_EQ(hidden.host, before.host);
+    EXPECT_EQ(hidden.port, before.port);
   }
 }
 

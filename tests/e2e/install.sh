@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix: the program, its help file, the desktop
-# entry and the icon land where each is looked for, and the installed program, started
-# by name as the desktop entry starts it, shows its help.
+# entry, the icon, the manual page and the AppStream metadata land where each is
+# looked for, and the installed program, started by name as the desktop entry starts
+# it, shows its help.
 set -euo pipefail
 build=$1
 source "$(dirname "$0")/lib.sh"
@@ -11,12 +12,23 @@ cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/install.log" || { cat "$E
 desktop=$prefix/share/applications/brindle.desktop
 [ -f "$desktop" ] || fail "no desktop entry at $desktop"
 desktop-file-validate "$desktop" || fail "the desktop entry is not valid"
+grep -qx 'MimeType=.*x-scheme-handler/telnet;.*' "$desktop" || fail "the desktop entry does not handle telnet links"
 command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -x "$prefix/bin/$command" ] || fail "Exec=$command is not a program in $prefix/bin"
 for size in scalable/apps/"$icon".svg 48x48/apps/"$icon".png; do
   [ -s "$prefix/share/icons/hicolor/$size" ] || fail "no icon $size for Icon=$icon"
 done
+metainfo=$prefix/share/metainfo/org.example.brindle.metainfo.xml
+[ -f "$metainfo" ] || fail "no AppStream metadata at $metainfo"
+appstreamcli validate --no-net "$metainfo" >"$E2E_TMP/appstream.log" 2>&1 || {
+  cat "$E2E_TMP/appstream.log"; fail "appstreamcli finds fault with $metainfo"; }
+grep -qF "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$metainfo" ||
+  fail "the AppStream metadata does not launch $(basename "$desktop")"
+# man finds the page by name under the prefix.
+MANPATH=$prefix/share/man man -w brindle >/dev/null 2>&1 || fail "man finds no brindle page in $prefix/share/man"
+[ -s "$prefix/share/doc/brindle/copyright" ] || fail "no copyright file in $prefix/share/doc/brindle"
+
 # The help command looks in the folder of the program itself, behind any link.
 program=$(readlink -f "$prefix/bin/$command")
 [ -s "$(dirname "$program")/help.hlp" ] || fail "no help.hlp beside $program"

@@ -27,11 +27,6 @@ CellSurface::RowSet CellSurface::TakeDirtyRows() {
   return taken;
 }
 
-void CellSurface::MarkDirtyRows(int from, int to) {
-  if (from >= to) return;
-  std::fill(dirty_.begin() + from, dirty_.begin() + to, true);
-  NoteChange();
-}
 
 // Blanks, the usual run of more than one character (a scroll's new row, an erase),
 // are one value filled in; other text is built cell by cell.
@@ -68,11 +63,6 @@ void CellSurface::InvertRect(int x, int y, int width, int height) {
   }
 }
 
-int CellSurface::RowAbove(std::int32_t y) const {
-  if (y <= 0) return 0;
-  if (y >= screenHeight_) return Rows;
-  return static_cast<int>(CellIndex(static_cast<unsigned>(y), rowReciprocal_));
-}
 
 void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
                              PixelRect* update) {

@@ -2,6 +2,7 @@
 // The screen as the user sees it: 80 by 25 cells of glyph byte, colours, font flags
 // and inversion. Drawing fills cells; a view paints the changed rows later. Rows are
 // addressed through an index so that scrolling moves indices, not cells.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -103,7 +104,11 @@ class CellSurface final : public Surface {
     NoteChange();
   }
   // Rows from..to-1.
-  void MarkDirtyRows(int from, int to);
+  void MarkDirtyRows(int from, int to) {
+    if (from >= to) return;
+    std::fill(dirty_.begin() + from, dirty_.begin() + to, true);
+    NoteChange();
+  }
   void NoteChange() {
     if (anyDirty_) return;
     anyDirty_ = true;
@@ -112,7 +117,11 @@ class CellSurface final : public Surface {
   void WriteRun(Cell* cells, const std::uint8_t* text, int n) const;
   [[gnu::noinline]] void WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n) const;
   // Pixel edge to the number of whole rows above it, within 0..Rows.
-  int RowAbove(std::int32_t y) const;
+  int RowAbove(std::int32_t y) const {
+    if (y <= 0) return 0;
+    if (y >= screenHeight_) return Rows;
+    return static_cast<int>(CellIndex(static_cast<unsigned>(y), rowReciprocal_));
+  }
 
   static constexpr int MaxCellSize = 4096;
   // The cell a pixel of the screen lies in, pixel / size, as a multiply by a

@@ -63,6 +63,7 @@ void Terminal::FillCellTables() {
   lineHeight_ = RoundHalfEven(CharHeight);
 }
 
+// Carriage return and ESC, the frequent ones, are taken in ProcessDataByte itself.
 std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
   switch (b) {
     case 0:
@@ -94,9 +95,6 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
       } else {
         ++CursorRow;
       }
-      break;
-    case 13:
-      CursorCol = 0;
       break;
     case 255:
       return StateCommand;

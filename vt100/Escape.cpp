@@ -18,7 +18,10 @@ std::int16_t Saturate16(std::int64_t v) {
 }
 
 // The value of a parameter, rounded.
-std::int32_t ParamValue(std::string_view param) { return RoundHalfEven(ReadNumber(param)); }
+std::int32_t ParamValue(std::string_view param) {
+  std::int32_t value;
+  return ReadPlainDigits(param, value) ? value : RoundHalfEven(ReadGeneralNumber(param));
+}
 
 // Counts of cursor moves: 0 (and a missing parameter) mean 1.
 std::int32_t CountOf(std::string_view param) {

@@ -134,21 +134,23 @@ inline std::int32_t RoundHalfEven(double value) {
 // The number a text starts with by the general rule: leading blanks, an optional
 // sign, digits and an optional fraction. Anything else, or nothing, reads 0.
 double ReadGeneralNumber(std::string_view text);
-// The number a parameter text starts with. Never fails; a number too large for a
-// double reads as infinity, which RoundHalfEven saturates.
-inline double ReadNumber(std::string_view text) {
-  // Plain digits ended by anything but a digit or a point, what hosts send, are
-  // counted here. Nine digits at most: 999,999,999 is the largest run that cannot
-  // overflow the 32-bit count, so longer ones go by the general rule.
+// The fast path of reading a number: true, with the number, when the text starts with
+// plain digits ended by anything but a digit or a point, which is what hosts send. At
+// most nine digits: 999,999,999 is the longest run that cannot overflow the 32-bit
+// count; longer ones go by the general rule.
+inline bool ReadPlainDigits(std::string_view text, std::int32_t& value) {
   std::size_t i = 0;
-  std::int32_t value = 0;
+  value = 0;
   while (i < text.size() && i < 9 && text[i] >= '0' && text[i] <= '9') {
     value = value * 10 + (text[i++] - '0');
   }
-  if (i > 0 && (i == text.size() || (text[i] != '.' && !(text[i] >= '0' && text[i] <= '9')))) {
-    return value;
-  }
-  return ReadGeneralNumber(text);
+  return i > 0 && (i == text.size() || (text[i] != '.' && !(text[i] >= '0' && text[i] <= '9')));
+}
+// The number a parameter text starts with. Never fails; a number too large for a
+// double reads as infinity, which RoundHalfEven saturates.
+inline double ReadNumber(std::string_view text) {
+  std::int32_t value;
+  return ReadPlainDigits(text, value) ? value : ReadGeneralNumber(text);
 }
 
 class Terminal {
@@ -172,17 +174,24 @@ class Terminal {
         EscBuffer.clear();
         return StateData;
       }
+      if (b == 13) {
+        // Carriage return, on every line.
+        CursorCol = 0;
+        return StateData;
+      }
       return ProcessControlByte(b);
     }
     ProcessEscapeByte(b);
     return StateData;
   }
-  // Draws b at the cursor and moves it on.
-  void PutChar(std::uint8_t b) {
+  // Draws b at the cursor and moves it on. By reference, since the surface takes the
+  // byte's address: drawing from the caller's own byte spares the hot path a copy.
+  void PutChar(const std::uint8_t& b) {
     // The cursor is always on the screen, so its cell's position is in the tables.
     const int col = CursorCol;
+    const int row = CursorRow;
     if (!surface_.IsMinimized()) [[likely]] {
-      surface_.TextOut(cellX_[col], cellY_[CursorRow], &b, 1);
+      surface_.TextOut(cellX_[col], cellY_[row], &b, 1);
     }
     // No automatic wrap: further characters replace the one in the last column.
     if (col != Columns - 1) CursorCol = static_cast<std::int16_t>(col + 1);
@@ -206,22 +215,27 @@ class Terminal {
     return collected < MaxEscLength ? EscapeStep::Collect : EscapeStep::Abandon;
   }
   void ProcessEscapeByte(std::uint8_t b) {
-    const EscapeStep step = NextEscapeStep(EscBuffer.size(), b);
-    // Most bytes of a sequence are only collected.
-    if (step == EscapeStep::Collect) [[likely]] {
-      EscBuffer.push_back(static_cast<char>(b));
-      return;
+    switch (const EscapeStep step = NextEscapeStep(EscBuffer.size(), b)) {
+      case EscapeStep::Collect:
+        // Most bytes of a sequence are only collected.
+        EscBuffer.push_back(static_cast<char>(b));
+        return;
+      default:
+        EndEscape(step, b);
+        return;
     }
-    EndEscape(step, b);
   }
   // The bytes after ESC that open a collected sequence.
   static bool IsIntroducer(std::uint8_t b) { return b == '[' || b == '(' || b == ')' || b == '#'; }
   // Takes the parameter before the first ";" off the front of `params` and returns it;
   // without a ";", all of it.
   static std::string_view NextParam(std::string_view& params) {
-    const std::size_t semi = params.find(';');
-    const std::string_view first = params.substr(0, semi);
-    params.remove_prefix(semi == std::string_view::npos ? params.size() : semi + 1);
+    // A loop, not find(): parameters are a few characters, shorter than a library
+    // call's set-up.
+    std::size_t i = 0;
+    while (i < params.size() && params[i] != ';') ++i;
+    const std::string_view first = params.substr(0, i);
+    params.remove_prefix(i < params.size() ? i + 1 : i);
     return first;
   }
 
@@ -285,7 +299,7 @@ class Terminal {
   bool ScreenReady = false;
 
  private:
-  // Controls other than ESC, and IAC, outside an escape sequence.
+  // Controls other than ESC and CR, and IAC, outside an escape sequence.
   std::uint8_t ProcessControlByte(std::uint8_t b);
   // Ends the sequence with the byte that is not collected.
   void EndEscape(EscapeStep step, std::uint8_t b);

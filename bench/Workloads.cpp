@@ -12,10 +12,10 @@ struct Rng {
   }
 };
 
-char Printable(Rng& rng) { return static_cast<char>(' ' + rng.Next() % 95); }
+char RandomAsciiCharacter(Rng& rng) { return static_cast<char>(' ' + rng.Next() % 95); }
 
 void PlainLine(std::string& out, Rng& rng) {
-  for (int i = 0; i < 79; ++i) out.push_back(Printable(rng));
+  for (int i = 0; i < 79; ++i) out.push_back(RandomAsciiCharacter(rng));
   out += "\r\n";
 }
 
@@ -30,15 +30,15 @@ void ColorLine(std::string& out, Rng& rng, std::size_t line) {
   while (col < 79) {
     out += kSgr[rng.Next() % 8];
     const int run = 3 + static_cast<int>(rng.Next() % 8);
-    for (int i = 0; i < run && col < 79; ++i, ++col) out.push_back(Printable(rng));
+    for (int i = 0; i < run && col < 79; ++i, ++col) out.push_back(RandomAsciiCharacter(rng));
   }
   if (line % 10 == 3) out += "\x1b[K";
   out += "\x1b[0m\r\n";
 }
 
 void ScrollLine(std::string& out, Rng& rng) {
-  out.push_back(Printable(rng));
-  out.push_back(Printable(rng));
+  out.push_back(RandomAsciiCharacter(rng));
+  out.push_back(RandomAsciiCharacter(rng));
   out += "\r\n";
 }
 

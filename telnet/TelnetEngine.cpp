@@ -126,7 +126,10 @@ std::uint8_t TelnetEngine::HandleDo(std::uint8_t option) {
       break;
     case OptNaws:
       // Our WILL went out with the offer. The size is sent for every DO, in one
-      // send: some hosts take size bytes that arrive apart as typed text.
+      // send: some hosts take size bytes that arrive apart as typed text. It is 80
+      // by 24, the VT100's own, since that is the terminal the type names and what
+      // hosts' descriptions of it say; the 25th row shown is one the host never
+      // addresses.
       Send({IAC, SB, OptNaws, 0, vt100::Columns, 0, vt100::Rows - 1, IAC, SE});
       break;
     case OptTerminalSpeed:

@@ -1,0 +1,106 @@
+#pragma once
+// The character sets a host may write in: Windows-1252, the default, where each byte
+// is a character; UTF-8; and the PC's code page 437 of bulletin boards. Here are the
+// decoding of each, the encoding of what the person types, and how many cells a
+// character takes on the grid.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "ByteString.h"
+
+namespace charset {
+
+enum class Kind : std::uint8_t { Windows1252, Utf8, Cp437 };
+
+// The names the command line and the menu use: "windows-1252", "utf-8", "cp437".
+std::string_view Name(Kind kind);
+std::optional<Kind> FromName(std::string_view name);
+
+constexpr char32_t Replacement = U'\uFFFD';
+
+// The character a byte is in code page 437. Bytes 1 to 31 and 127 are the PC's
+// symbols, as in every character set here.
+char32_t Cp437ToUnicode(std::uint8_t byte);
+
+// Cells a character takes: 2 for East Asian wide and fullwidth characters (emoji
+// among them), 0 for marks and format characters that join the character before,
+// 1 for the rest.
+int CellWidth(char32_t ch);
+
+// Appends the bytes of `ch` in `kind`; false, with nothing appended, when the
+// character set has no such character.
+bool Encode(Kind kind, char32_t ch, ByteString& out);
+
+// UTF-8, a byte at a time, as it arrives: a sequence split across reads decodes as if
+// it came whole. Ill-formed input gives U+FFFD for each maximal subpart, as the
+// Unicode standard recommends: an overlong form, a surrogate, a code point above
+// U+10FFFF, a stray continuation byte or a sequence cut short each give one.
+class Utf8Decoder {
+ public:
+  // Takes one byte and calls emit(ch) for each character it completes: none while a
+  // sequence is open, one when it closes, two when a byte that cannot continue the
+  // sequence also starts or is a character of its own.
+  template <class Emit>
+  void Feed(std::uint8_t b, Emit&& emit) {
+    if (need_ != 0) {
+      if (b >= lower_ && b <= upper_) {
+        code_ = (code_ << 6) | (b & 0x3Fu);
+        lower_ = 0x80;
+        upper_ = 0xBF;
+        if (--need_ == 0) emit(code_);
+        return;
+      }
+      // The sequence so far is a maximal subpart: one U+FFFD, and b starts afresh.
+      need_ = 0;
+      emit(Replacement);
+    }
+    Start(b, emit);
+  }
+  // A sequence cut short by something that is not data (a control byte or ESC, which
+  // is then handled as always, or the end of a telnet subnegotiation): one U+FFFD
+  // for what was collected.
+  template <class Emit>
+  void Interrupt(Emit&& emit) {
+    if (need_ == 0) return;
+    need_ = 0;
+    emit(Replacement);
+  }
+  bool InSequence() const { return need_ != 0; }
+  void Reset() { need_ = 0; }
+
+ private:
+  template <class Emit>
+  void Start(std::uint8_t b, Emit& emit) {
+    // The second byte's bounds rule out overlong forms (E0, F0), surrogates (ED) and
+    // code points above U+10FFFF (F4) at the first byte that shows them.
+    lower_ = 0x80;
+    upper_ = 0xBF;
+    if (b < 0x80) {
+      emit(static_cast<char32_t>(b));
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      Open(b & 0x1Fu, 1);
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      if (b == 0xE0) lower_ = 0xA0;
+      if (b == 0xED) upper_ = 0x9F;
+      Open(b & 0x0Fu, 2);
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      if (b == 0xF0) lower_ = 0x90;
+      if (b == 0xF4) upper_ = 0x8F;
+      Open(b & 0x07u, 3);
+    } else {
+      emit(Replacement);  // 80 to C1, F5 to FF: never part of a well-formed sequence
+    }
+  }
+  void Open(char32_t bits, std::uint8_t need) {
+    code_ = bits;
+    need_ = need;
+  }
+
+  char32_t code_ = 0;
+  std::uint8_t need_ = 0;  // continuation bytes still to come
+  std::uint8_t lower_ = 0x80;
+  std::uint8_t upper_ = 0xBF;
+};
+
+}  // namespace charset

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Cp1252.h"
+
 CellSurface::CellSurface(int cellWidth, int cellHeight)
     : cellWidth_(std::clamp(cellWidth, 1, MaxCellSize)),
       cellHeight_(std::clamp(cellHeight, 1, MaxCellSize)),
@@ -10,7 +12,7 @@ CellSurface::CellSurface(int cellWidth, int cellHeight)
       colReciprocal_(Reciprocal(cellWidth_)),
       rowReciprocal_(Reciprocal(cellHeight_)) {
   for (int r = 0; r < Rows; ++r) rows_[r] = &cells_[r];
-  for (auto& row : cells_) row.fill(Cell{' ', 0, false, foreColor_, backColor_});
+  for (auto& row : cells_) row.Cells.fill(Cell{' ', 0, false, foreColor_, backColor_});
 }
 
 std::string CellSurface::RowText(int row) const {
@@ -51,13 +53,45 @@ void CellSurface::WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n)
   for (int i = 0; i < n; ++i) cells[i] = Cell{text[i], pen_.Flags, false, pen_.Text, cells[i].Back};
 }
 
+std::u32string CellSurface::CellCharacters(int col, int row) const {
+  const GridRow& grid = *rows_[row];
+  const Cell& cell = grid.Cells[col];
+  if (!(cell.Flags & CellCluster)) return std::u32string(1, cp1252::ToUnicode(cell.Glyph));
+  if (cell.Flags & CellWideRight) return {};
+  const Cluster& cluster = (*grid.Clusters)[col];
+  std::u32string text(1, cluster.Ch);
+  for (char32_t mark : cluster.Marks) {
+    if (mark != 0) text.push_back(mark);
+  }
+  return text;
+}
+
+void CellSurface::CharacterOut(int x, int y, const Cluster& cluster, int width) {
+  const unsigned row = CellIndex(static_cast<unsigned>(y), rowReciprocal_);
+  const unsigned col = CellIndex(static_cast<unsigned>(x), colReciprocal_);
+  if (row >= Rows || col >= Columns) return;
+  GridRow& grid = *rows_[row];
+  if (!grid.Clusters) grid.Clusters = std::make_unique<RowClusters>();
+  const int count = std::min(width == 2 ? 2 : 1, Columns - static_cast<int>(col));
+  for (int i = 0; i < count; ++i) {
+    Cell cell = pen_;
+    cell.Glyph = 0;
+    cell.Flags = static_cast<std::uint8_t>(cell.Flags | CellCluster |
+                                           (count == 2 ? (i == 0 ? CellWideLeft : CellWideRight) : 0));
+    if (!opaque_) cell.Back = grid.Cells[col + i].Back;
+    grid.Cells[col + i] = cell;
+    (*grid.Clusters)[col + i] = i == 0 ? cluster : Cluster{};
+  }
+  MarkDirty(static_cast<int>(row));
+}
+
 void CellSurface::InvertRect(int x, int y, int width, int height) {
   const int col0 = std::max(0, x / cellWidth_);
   const int row0 = std::max(0, y / cellHeight_);
   const int col1 = std::min(Columns, (x + width + cellWidth_ - 1) / cellWidth_);
   const int row1 = std::min(Rows, (y + height + cellHeight_ - 1) / cellHeight_);
   for (int r = row0; r < row1; ++r) {
-    RowCells& cells = *rows_[r];
+    RowCells& cells = rows_[r]->Cells;
     for (int c = col0; c < col1; ++c) cells[c].Inverted = !cells[c].Inverted;
     MarkDirty(r);
   }
@@ -81,7 +115,7 @@ void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& c
   }
   if (shift == 1 && top == 0 && end == Rows) {
     // Every scroll of a whole-screen region: one fixed-size move.
-    RowCells* const lost = rows_[0];
+    GridRow* const lost = rows_[0];
     std::memmove(rows_.data(), rows_.data() + 1, sizeof(rows_[0]) * (Rows - 1));
     rows_[Rows - 1] = lost;
   } else {
@@ -98,7 +132,7 @@ void CellSurface::SetBackColor(Color c) {
 }
 
 void CellSurface::Clear() {
-  for (auto& row : cells_) row.fill(Cell{' ', 0, false, foreColor_, backColor_});
+  for (auto& row : cells_) row.Cells.fill(Cell{' ', 0, false, foreColor_, backColor_});
   MarkDirtyRows(0, Rows);
 }
 

@@ -16,11 +16,15 @@
 #include "Surface.h"
 
 enum FontFlag : std::uint8_t { FontBold = 1, FontItalic = 2, FontUnderline = 4 };
+constexpr std::uint8_t FontFlags = FontBold | FontItalic | FontUnderline;
+// What a cell holds when it is not a Windows-1252 byte: a character of its row's
+// clusters, which may be the left half of a wide one or the right.
+enum CellFlag : std::uint8_t { CellCluster = 8, CellWideLeft = 16, CellWideRight = 32 };
 
 // Eight bytes, so that writing a cell is one store.
 struct alignas(8) Cell {
   std::uint8_t Glyph = ' ';
-  std::uint8_t Flags : 7 = 0;  // FontFlag bits
+  std::uint8_t Flags : 7 = 0;  // FontFlag and CellFlag bits
   bool Inverted : 1 = false;
   Color Text{};
   Color Back{};
@@ -48,6 +52,7 @@ class CellSurface final : public Surface {
   static constexpr int Columns = 80;
   static constexpr int Rows = 25;
   using RowCells = std::array<Cell, Columns>;
+  using RowClusters = std::array<Cluster, Columns>;
   using RowSet = std::bitset<Rows>;
 
   // Cell sizes are brought into 1 to MaxCellSize pixels.
@@ -55,8 +60,11 @@ class CellSurface final : public Surface {
 
   int CellWidth() const { return cellWidth_; }
   int CellHeight() const { return cellHeight_; }
-  const Cell& At(int col, int row) const { return (*rows_[row])[col]; }
-  const RowCells& Row(int row) const { return *rows_[row]; }
+  const Cell& At(int col, int row) const { return rows_[row]->Cells[col]; }
+  const RowCells& Row(int row) const { return rows_[row]->Cells; }
+  // The characters a cell shows, as Unicode: its byte's Windows-1252 character, or
+  // its cluster; nothing for the right half of a wide character.
+  std::u32string CellCharacters(int col, int row) const;
   // The glyph bytes of one row, for tests and diagnostics.
   std::string RowText(int row) const;
   std::uint8_t CurrentFlags() const { return pen_.Flags; }
@@ -71,6 +79,7 @@ class CellSurface final : public Surface {
 
   // Surface
   void TextOut(int x, int y, const std::uint8_t* text, int count) override;
+  void CharacterOut(int x, int y, const Cluster& cluster, int width) override;
   void InvertRect(int x, int y, int width, int height) override;
   void ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
                   PixelRect* update) override;
@@ -144,9 +153,15 @@ class CellSurface final : public Surface {
   int screenHeight_;
   std::uint64_t colReciprocal_;
   std::uint64_t rowReciprocal_;
-  std::array<RowCells, Rows> cells_{};
+  // A row's cells, and the clusters of those that hold one, made when the row first
+  // gets one: a session in Windows-1252 never does.
+  struct GridRow {
+    RowCells Cells{};
+    std::unique_ptr<RowClusters> Clusters;
+  };
+  std::array<GridRow, Rows> cells_{};
   // The cells shown in each row: a scroll moves these pointers, not cells.
-  std::array<RowCells*, Rows> rows_{};
+  std::array<GridRow*, Rows> rows_{};
   // One flag a row rather than a bit, so that marking is a byte test.
   std::array<bool, Rows> dirty_{};
   bool anyDirty_ = false;
@@ -169,7 +184,7 @@ inline void CellSurface::TextOut(int x, int y, const std::uint8_t* text, int cou
   const unsigned row = CellIndex(static_cast<unsigned>(y), rowReciprocal_);
   const unsigned col = CellIndex(static_cast<unsigned>(x), colReciprocal_);
   if (count <= 0 || row >= Rows || col >= Columns) return;
-  Cell* cells = rows_[row]->data() + col;
+  Cell* cells = rows_[row]->Cells.data() + col;
   if (opaque_) [[likely]] {
     if (count == 1) [[likely]] {
       // What the terminal sends for every printed character.

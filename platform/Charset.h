@@ -38,46 +38,46 @@ bool Encode(Kind kind, char32_t ch, ByteString& out);
 // U+10FFFF, a stray continuation byte or a sequence cut short each give one.
 class Utf8Decoder {
  public:
-  // Takes one byte and calls emit(ch) for each character it completes: none while a
+  // Takes one byte and calls deliver(ch) for each character it completes: none while a
   // sequence is open, one when it closes, two when a byte that cannot continue the
   // sequence also starts or is a character of its own.
-  template <class Emit>
-  void Feed(std::uint8_t b, Emit&& emit) {
+  template <class Deliver>
+  void Feed(std::uint8_t b, Deliver&& deliver) {
     if (need_ != 0) {
       if (b >= lower_ && b <= upper_) {
         code_ = (code_ << 6) | (b & 0x3Fu);
         lower_ = 0x80;
         upper_ = 0xBF;
-        if (--need_ == 0) emit(code_);
+        if (--need_ == 0) deliver(code_);
         return;
       }
       // The sequence so far is a maximal subpart: one U+FFFD, and b starts afresh.
       need_ = 0;
-      emit(Replacement);
+      deliver(Replacement);
     }
-    Start(b, emit);
+    Start(b, deliver);
   }
   // A sequence cut short by something that is not data (a control byte or ESC, which
   // is then handled as always, or the end of a telnet subnegotiation): one U+FFFD
   // for what was collected.
-  template <class Emit>
-  void Interrupt(Emit&& emit) {
+  template <class Deliver>
+  void Interrupt(Deliver&& deliver) {
     if (need_ == 0) return;
     need_ = 0;
-    emit(Replacement);
+    deliver(Replacement);
   }
   bool InSequence() const { return need_ != 0; }
   void Reset() { need_ = 0; }
 
  private:
-  template <class Emit>
-  void Start(std::uint8_t b, Emit& emit) {
+  template <class Deliver>
+  void Start(std::uint8_t b, Deliver& deliver) {
     // The second byte's bounds rule out overlong forms (E0, F0), surrogates (ED) and
     // code points above U+10FFFF (F4) at the first byte that shows them.
     lower_ = 0x80;
     upper_ = 0xBF;
     if (b < 0x80) {
-      emit(static_cast<char32_t>(b));
+      deliver(static_cast<char32_t>(b));
     } else if (b >= 0xC2 && b <= 0xDF) {
       Open(b & 0x1Fu, 1);
     } else if (b >= 0xE0 && b <= 0xEF) {
@@ -89,7 +89,7 @@ class Utf8Decoder {
       if (b == 0xF4) upper_ = 0x8F;
       Open(b & 0x07u, 3);
     } else {
-      emit(Replacement);  // 80 to C1, F5 to FF: never part of a well-formed sequence
+      deliver(Replacement);  // 80 to C1, F5 to FF: never part of a well-formed sequence
     }
   }
   void Open(char32_t bits, std::uint8_t need) {

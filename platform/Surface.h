@@ -1,6 +1,8 @@
 #pragma once
 // The drawing surface the terminal paints on: pixel coordinates, origin at the top
 // left of the screen area. The terminal only ever passes cell origins.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "Color.h"
@@ -19,6 +21,16 @@ struct PixelRect {
 constexpr std::int32_t FirstScrolledRow(std::int32_t top, std::int32_t rowHeight) {
   return top <= 0 ? 0 : top / (rowHeight < 1 ? 1 : rowHeight);
 }
+
+// One character as a cell holds it when a byte cannot: the character and the marks
+// that join it (an accent typed apart, a variation selector). Ch 0 is the right half
+// of a wide character, whose cluster stands in the cell to its left.
+struct Cluster {
+  static constexpr std::size_t MaxMarks = 2;  // further marks on one cell are dropped
+  char32_t Ch = 0;
+  std::array<char32_t, MaxMarks> Marks{};
+  friend constexpr bool operator==(const Cluster&, const Cluster&) = default;
+};
 
 struct TextSize {
   float Width = 0;
@@ -41,6 +53,10 @@ class Surface {
   // background the current background colour. No wrapping; what lies beyond the
   // screen area is clipped; a count of 0 draws nothing.
   virtual void TextOut(int x, int y, const std::uint8_t* text, int count) = 0;
+  // One character of any character set with its marks, at the cell at (x, y), in
+  // the current font flags and colours; a wide one (width 2) covers the cell to its
+  // right as well. TextOut's bytes are Windows-1252; this draws everything else.
+  virtual void CharacterOut(int x, int y, const Cluster& cluster, int width) = 0;
   // Inverts every pixel of the rectangle; doing it twice restores it.
   virtual void InvertRect(int x, int y, int width, int height) = 0;
   // Moves the pixels of `scroll` by dy, writing only inside `clip`. The uncovered

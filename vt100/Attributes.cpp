@@ -1,4 +1,5 @@
 #include <array>
+#include <cstring>
 
 #include "vt100.h"
 
@@ -111,9 +112,12 @@ void Terminal::RepaintRow(int r, bool& plainInForce) {
     plainInForce = true;
     CurrentAttr = PlainAttr;
   };
+  // Characters that are more than a byte are drawn over their runs.
+  const bool clusters = std::memchr(ScreenText[r].data(), ClusterByte, Columns) != nullptr;
   if (ScreenAttr[r] == PlainAttrRow) {
     enterPlain();
     DrawText(0, r, ScreenText[r].data(), Columns);
+    if (clusters) DrawClusters(r, 0, Columns);
     return;
   }
   int start = 0;
@@ -121,6 +125,7 @@ void Terminal::RepaintRow(int r, bool& plainInForce) {
   for (;;) {
     const std::int16_t n = AttrRunLength(&ScreenAttr[r][start], CurrentAttr, remaining);
     if (n > 0) DrawText(start, r, &ScreenText[r][start], n);
+    if (n > 0 && clusters) DrawClusters(r, start, n);
     remaining = static_cast<std::int16_t>(remaining - n);
     if (remaining == 0) return;
     start += n;

@@ -36,6 +36,7 @@ void Terminal::InitTerminal() {
   ClipRect = ScrollRect;
 
   InEscape = false;
+  decoder_.Reset();  // a character cut off by the last connection is dropped
   CursorShown = false;
   CurrentAttr = PlainAttr;
   CursorCol = 0;
@@ -99,6 +100,7 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
     case 255:
       return StateCommand;
     default:
+      if (wideShown_) BlankCutHalves(CursorCol, CursorRow, 1);
       PrintAtCursor(b);
       break;
   }
@@ -117,6 +119,7 @@ void Terminal::ScrollUp() {
   ScreenAttr.RotateUp(first);
   ScreenText[Rows - 1] = BlankRow;
   ScreenAttr[Rows - 1] = PlainAttrRow;
+  if (wideShown_) RecheckWideShown();
 }
 
 void Terminal::ClampCol() { CursorCol = std::clamp<std::int16_t>(CursorCol, 0, Columns - 1); }
@@ -126,6 +129,8 @@ void Terminal::ClampRow() { CursorRow = std::clamp<std::int16_t>(CursorRow, 0, R
 void Terminal::ResetBuffers() {
   ScreenText.fill(BlankRow);
   ScreenAttr.fill(PlainAttrRow);
+  wideShown_ = false;
+  UpdatePrintSpan();
 }
 
 }  // namespace vt100

@@ -4,11 +4,17 @@ namespace vt100 {
 
 // Blanks are drawn as spaces in the attributes in force, and recorded as plain.
 void Terminal::BlankCells(int row, int fromCol, int toCol) {
+  if (wideShown_) {
+    // No cell shows half a character: a wide one cut by the ends goes whole.
+    if (IsWideRight(fromCol, row) && fromCol > 0) --fromCol;
+    if (IsWideLead(toCol, row)) ++toCol;
+  }
   DrawText(fromCol, row, BlankRow.data(), toCol - fromCol + 1);
   for (int c = fromCol; c <= toCol; ++c) {
     ScreenText[row][c] = ' ';
     ScreenAttr[row][c] = PlainAttr;
   }
+  if (wideShown_) RecheckWideShown();
 }
 
 void Terminal::BlankRows(int fromRow, int toRow) {
@@ -17,6 +23,7 @@ void Terminal::BlankRows(int fromRow, int toRow) {
     ScreenText[r] = BlankRow;
     ScreenAttr[r] = PlainAttrRow;
   }
+  if (wideShown_) RecheckWideShown();
 }
 
 void Terminal::EraseToLineEnd() { BlankCells(CursorRow, CursorCol, Columns - 1); }

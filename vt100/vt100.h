@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "Charset.h"
 #include "Color.h"
 #include "Cp1252.h"
 #include "Surface.h"
@@ -27,13 +28,27 @@ constexpr std::uint8_t StateCommand = 6;
 
 // Attribute character of cells printed or erased with no attribute applied.
 constexpr std::uint8_t PlainAttr = '0';
+// The byte of a cell whose character is in its row's clusters. NUL is never printed,
+// so no byte a host sends is ever stored as this one.
+constexpr std::uint8_t ClusterByte = 0;
 
 using Row = std::array<std::uint8_t, Columns>;
+// The characters of a row that a byte cannot hold: a cell whose byte is ClusterByte
+// has its character here. Only character sets other than Windows-1252 use them.
+using ClusterRow = std::array<Cluster, Columns>;
+struct NoMore {};
 
 // The 25 rows of the screen, indexed like an array of rows (table[r][c]). Rows live
 // in fixed storage reached through a pointer for each screen row, so a scroll moves
-// 25 pointers instead of 2,000 cells.
+// 25 pointers instead of 2,000 cells. `More` is what else each row carries, moved
+// with it (the characters that are more than a byte, for the text).
+template <class More = NoMore>
 class RowTable {
+  struct Stored {
+    Row Bytes{};
+    [[no_unique_address]] More Rest{};
+  };
+
  public:
   RowTable() {
     for (std::size_t r = 0; r < Rows; ++r) shown_[r] = &rows_[r];
@@ -48,20 +63,25 @@ class RowTable {
     return *this;
   }
 
-  Row& operator[](std::size_t r) { return *shown_[r]; }
-  const Row& operator[](std::size_t r) const { return *shown_[r]; }
+  Row& operator[](std::size_t r) { return shown_[r]->Bytes; }
+  const Row& operator[](std::size_t r) const { return shown_[r]->Bytes; }
+  More& Rest(std::size_t r) { return shown_[r]->Rest; }
+  const More& Rest(std::size_t r) const { return shown_[r]->Rest; }
   static constexpr std::size_t size() { return Rows; }
-  void fill(const Row& row) { rows_.fill(row); }
+  // Every row's bytes become `row`; what else the rows carry is left as it is.
+  void fill(const Row& row) {
+    for (Stored& stored : rows_) stored.Bytes = row;
+  }
   // Rows first+1 to 24 move up one place; the row that was first comes out as row 24.
   void RotateUp(int first) {
     if (first < 0 || first >= Rows) return;
-    Row* const lost = shown_[static_cast<std::size_t>(first)];
+    Stored* const lost = shown_[static_cast<std::size_t>(first)];
     std::memmove(shown_.data() + first, shown_.data() + first + 1,
-                 sizeof(Row*) * static_cast<std::size_t>(Rows - 1 - first));
+                 sizeof(Stored*) * static_cast<std::size_t>(Rows - 1 - first));
     shown_[Rows - 1] = lost;
   }
 
-  // Equal when the same rows are shown, however they are stored.
+  // Equal when the same bytes are shown, however they are stored.
   friend bool operator==(const RowTable& a, const RowTable& b) {
     for (std::size_t r = 0; r < Rows; ++r) {
       if (a[r] != b[r]) return false;
@@ -99,8 +119,8 @@ class RowTable {
     for (std::size_t r = 0; r < Rows; ++r) shown_[r] = rows_.data() + (other.shown_[r] - other.rows_.data());
   }
 
-  std::array<Row, Rows> rows_{};
-  std::array<Row*, Rows> shown_{};
+  std::array<Stored, Rows> rows_{};
+  std::array<Stored*, Rows> shown_{};
 };
 
 // What the terminal needs of the window it lives in.
@@ -163,26 +183,33 @@ class Terminal {
   void InitTerminal();
   std::uint8_t ProcessDataByte(std::uint8_t b) {
     if (!InEscape) [[likely]] {
-      // Bytes drawn as characters, nearly all of what a host sends, take the short way.
-      if (b >= 32 && b != 255) [[likely]] {
+      // Bytes drawn as characters, nearly all of what a host sends, take the short way:
+      // 32 to 254 in Windows-1252, 32 to 127 in the other character sets, none while
+      // a character of several bytes is open or a wide one may be overwritten.
+      if (static_cast<std::uint8_t>(b - 32) < printSpan_) [[likely]] {
         PrintAtCursor(b);
         return StateData;
       }
-      if (b == 27) {
-        // Opens an escape sequence; frequent in coloured output.
-        InEscape = true;
-        EscBuffer.clear();
-        return StateData;
-      }
-      if (b == 13) {
-        // Carriage return, on every line.
-        CursorCol = 0;
-        return StateData;
-      }
-      return ProcessControlByte(b);
+      if (printSpan_ != kWindows1252Span) [[unlikely]] return ProcessByteInCharset(b);
+      return ProcessControlOrEscape(b);
     }
     ProcessEscapeByte(b);
     return StateData;
+  }
+  // Control characters, ESC and IAC, outside an escape sequence.
+  std::uint8_t ProcessControlOrEscape(std::uint8_t b) {
+    if (b == 27) {
+      // Opens an escape sequence; frequent in coloured output.
+      InEscape = true;
+      EscBuffer.clear();
+      return StateData;
+    }
+    if (b == 13) {
+      // Carriage return, on every line.
+      CursorCol = 0;
+      return StateData;
+    }
+    return ProcessControlByte(b);
   }
   // Draws b at the cursor and moves it on. By reference, since the surface takes the
   // byte's address: drawing from the caller's own byte spares the hot path a copy.
@@ -197,6 +224,10 @@ class Terminal {
     if (col != Columns - 1) CursorCol = static_cast<std::int16_t>(col + 1);
   }
   void ScrollUp();
+  // The character set of the bytes received from now on; what is on the screen stays
+  // as it was drawn. A character of several bytes left open ends as U+FFFD.
+  void SetCharset(charset::Kind kind);
+  charset::Kind Charset() const { return charset_; }
   void ClampCol();
   void ClampRow();
   void ResetBuffers();
@@ -273,8 +304,8 @@ class Terminal {
 
   // The screen model. Public like the rest of the terminal's state, so the window
   // and the tests read it directly.
-  RowTable ScreenText;
-  RowTable ScreenAttr;
+  RowTable<ClusterRow> ScreenText;
+  RowTable<> ScreenAttr;
   Row BlankRow{};
   Row PlainAttrRow{};
   std::int16_t CursorCol = 0;
@@ -301,6 +332,24 @@ class Terminal {
  private:
   // Controls other than ESC and CR, and IAC, outside an escape sequence.
   std::uint8_t ProcessControlByte(std::uint8_t b);
+  // Every byte the short way leaves out, in the character set chosen.
+  std::uint8_t ProcessByteInCharset(std::uint8_t b);
+  // A character that is not a Windows-1252 byte, by its width: joined to the one
+  // before, in one cell, or in two.
+  void PrintCharacter(char32_t ch);
+  void PrintCluster(const Cluster& cluster, int width);
+  void AddMark(char32_t mark);
+  // Before `width` cells from (col, row) are written: a wide character cut in half
+  // loses its other half too, so no cell ever shows half a character.
+  void BlankCutHalves(int col, int row, int width);
+  void BlankCell(int col, int row);
+  bool IsWideLead(int col, int row) const;
+  bool IsWideRight(int col, int row) const;
+  // Whether a wide character is still on the screen, once rows have gone.
+  void RecheckWideShown();
+  void UpdatePrintSpan();
+  // Draws the characters of a row's clusters over what a run of its bytes drew.
+  void DrawClusters(int row, int fromCol, int count);
   // Ends the sequence with the byte that is not collected.
   void EndEscape(EscapeStep step, std::uint8_t b);
   // A byte drawn as a character: drawn at the cursor cell, then stored there.
@@ -349,8 +398,17 @@ class Terminal {
   // A trace line naming what was not understood, the byte and the collected text.
   void TraceEscape(std::string_view what, std::uint8_t b) const;
 
+  // What the short way of ProcessDataByte prints: b - 32 below this.
+  static constexpr std::uint8_t kWindows1252Span = 223;  // 32 to 254
+  static constexpr std::uint8_t kAsciiSpan = 96;          // 32 to 127
+
   Surface& surface_;
   TerminalHost& host_;
+  charset::Kind charset_ = charset::Kind::Windows1252;
+  charset::Utf8Decoder decoder_;
+  std::uint8_t printSpan_ = kWindows1252Span;
+  // A wide character may be on the screen, so printing and erasing look for halves.
+  bool wideShown_ = false;
   std::array<std::int32_t, Columns> cellX_{};
   std::array<std::int32_t, Rows> cellY_{};
   std::int32_t lineHeight_ = 0;  // CharHeight in whole pixels, what a scroll moves

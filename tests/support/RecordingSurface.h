@@ -21,6 +21,9 @@ class RecordingSurface final : public Surface {
     texts.push_back({x, y, std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(count))});
     inner_.TextOut(x, y, text, count);
   }
+  void CharacterOut(int x, int y, const Cluster& cluster, int width) override {
+    inner_.CharacterOut(x, y, cluster, width);
+  }
   void InvertRect(int x, int y, int w, int h) override { inner_.InvertRect(x, y, w, h); }
   void ScrollRect(int dy, const PixelRect& s, const PixelRect& c, PixelRect* u) override {
     inner_.ScrollRect(dy, s, c, u);

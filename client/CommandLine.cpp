@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
 #include "AboutSettings.h"
-#include "frmTCPIP.h"
+#include "PortNumber.h"
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
   CommandLine line;

@@ -21,28 +21,11 @@
 #include "TerminalView.h"
 #include "Trace.h"
 #include "TraceTexts.h"
-#include "Twips.h"
 
 namespace {
 constexpr int kCursorBlinkMs = 450;
 // The most times DoConnect reads State while it waits for its own Close.
 constexpr int kCloseWaitReads = 1000;
-
-// The status bar's panels, in the order of frmTelnet::StatusPanel.
-struct PanelLayout {
-  const char* key;
-  const char* tooltip;
-  const char* startText;
-  int widthTwips;
-};
-constexpr std::array<PanelLayout, 4> kPanels = {{
-    {"Mode", "Operating mode", "No connection", 1600},
-    {"Lip", "Local IP address", "None", 1440},
-    {"Rip", "Remote IP address", "None", 1440},
-    {"Status", "Status message", "", 1440},  // the rest of the bar, at least this
-}};
-static_assert(kPanels.size() == static_cast<std::size_t>(frmTelnet::StatusPanel::Status) + 1);
-constexpr int kStatusBarTwips = 300;
 
 QString ToQString(const std::string& s) { return QString::fromStdString(s); }
 
@@ -90,7 +73,7 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
   connect(cursor_timer, &QTimer::timeout, this, [this] { terminal_.CursorTimerTick(); });
 
   BuildMenus();
-  BuildStatusBar();
+  panels_.emplace(*statusBar());
   Form_Load();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -142,55 +125,19 @@ void frmTelnet::BuildMenus() {
   }
 }
 
-void frmTelnet::BuildStatusBar() {
-  QStatusBar* stbStatusBar = statusBar();
-  stbStatusBar->setSizeGripEnabled(false);
-  stbStatusBar->setFixedHeight(TwipsToPixels(kStatusBarTwips));
-  for (std::size_t i = 0; i < kPanels.size(); ++i) {
-    const PanelLayout& layout = kPanels[i];
-    auto* label = new QLabel(tr(layout.startText), stbStatusBar);
-    label->setObjectName(QLatin1String(layout.key));
-    label->setToolTip(tr(layout.tooltip));
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setTextFormat(Qt::PlainText);
-    const int width = TwipsToPixels(layout.widthTwips);
-    const bool last = i + 1 == kPanels.size();
-    if (last) {
-      label->setMinimumWidth(width);
-    } else {
-      label->setFixedWidth(width);
-    }
-    stbStatusBar->addWidget(label, last ? 1 : 0);
-    panels_[i] = label;
-  }
-}
-
-QLabel* frmTelnet::Panel(const QString& key) const {
-  for (QLabel* label : panels_) {
-    if (label->objectName() == key) return label;
-  }
-  return nullptr;
-}
+QLabel* frmTelnet::Panel(const QString& key) const { return panels_->Find(key); }
 
 QString frmTelnet::PanelText(const QString& key) const {
   const QLabel* label = Panel(key);
   return label ? label->text() : QString();
 }
 
-QStringList frmTelnet::PanelKeys() const {
-  QStringList keys;
-  for (const QLabel* label : panels_) keys.append(label->objectName());
-  return keys;
-}
-
-void frmTelnet::SetPanel(StatusPanel panel, const QString& text) {
-  panels_[static_cast<std::size_t>(panel)]->setText(text);
-}
+QStringList frmTelnet::PanelKeys() const { return panels_->Keys(); }
 
 void frmTelnet::Form_Load() {
   RemoteIPAd.clear();
   RemotePort = 23;
-  SetPanel(StatusPanel::Lip, ToQString(winsockClient_->LocalIP()));
+  panels_->Set(StatusPanels::Lip, ToQString(winsockClient_->LocalIP()));
   terminal_.InitTerminal();
 }
 
@@ -230,7 +177,7 @@ void frmTelnet::DoConnect() {
   client.SetRemotePort(RemotePort);
   client.Connect();
   terminal_.InitTerminal();
-  SetPanel(StatusPanel::Status, tr("Connecting to remote host"));
+  panels_->Set(StatusPanels::Status, tr("Connecting to remote host"));
 }
 
 void frmTelnet::WinsockClient_Connect() {
@@ -244,10 +191,10 @@ void frmTelnet::WinsockClient_Connect() {
   TraceLine([] { return trace::Join(text::InitialOffer, " ", text::SentOfferWill); });
   engine_.SendConnectOffer();
   Connected = true;
-  SetPanel(StatusPanel::Mode, tr("Connected"));
-  SetPanel(StatusPanel::Lip, ToQString(client.LocalIP()));
-  SetPanel(StatusPanel::Rip, ToQString(client.RemoteHostIP()));
-  SetPanel(StatusPanel::Status, tr("Connection accepted by remote host"));
+  panels_->Set(StatusPanels::Mode, tr("Connected"));
+  panels_->Set(StatusPanels::Lip, ToQString(client.LocalIP()));
+  panels_->Set(StatusPanels::Rip, ToQString(client.RemoteHostIP()));
+  panels_->Set(StatusPanels::Status, tr("Connection accepted by remote host"));
 }
 
 void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
@@ -320,10 +267,10 @@ void frmTelnet::WinsockClient_Close() { mClose_Click(); }
 // Disconnect runs the steps of the host closing the connection.
 void frmTelnet::mClose_Click() {
   TcpClient& client = *winsockClient_;
-  SetPanel(StatusPanel::Mode, tr("Closed"));
-  SetPanel(StatusPanel::Lip, ToQString(client.LocalIP()));
-  SetPanel(StatusPanel::Rip, QString());
-  SetPanel(StatusPanel::Status, tr("Connection reset"));
+  panels_->Set(StatusPanels::Mode, tr("Closed"));
+  panels_->Set(StatusPanels::Lip, ToQString(client.LocalIP()));
+  panels_->Set(StatusPanels::Rip, QString());
+  panels_->Set(StatusPanels::Status, tr("Connection reset"));
   TraceLine([] { return trace::Join(text::Closed, SecondsOfDay()); });
   client.Close();
   client.SetRemotePort(0);
@@ -333,7 +280,8 @@ void frmTelnet::mClose_Click() {
 }
 
 void frmTelnet::WinsockClient_Error(std::int16_t number, const std::string& description) {
-  SetPanel(StatusPanel::Status, QString::number(number) + QStringLiteral(" - ") + ToQString(description));
+  panels_->Set(StatusPanels::Status,
+               QString::number(number) + QStringLiteral(" - ") + ToQString(description));
   Connecting = false;
   Connected = false;
 }

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CellSurface.h"
 #include "ConnectionOwner.h"
 #include "Keyboard.h"
+#include "StatusPanels.h"
 #include "TcpClient.h"
 #include "TelnetEngine.h"
 #include "frmTCPIP.h"
@@ -56,11 +58,8 @@ class frmTelnet final : public QMainWindow,
   bool IsCtrlDown() const { return keyboard_.CtrlDown; }
   // The Remote host dialog while it is open.
   frmTCPIP* RemoteHostDialog() const { return remoteHost_; }
-  // The status bar's panels, left to right; each is known by the key of its name:
-  // "Mode", "Lip", "Rip" and "Status".
-  enum class StatusPanel { Mode, Lip, Rip, Status };
+  // The status bar's panels by key ("Mode", "Lip", "Rip", "Status"), left to right.
   QStringList PanelKeys() const;
-  // A panel by its key.
   QString PanelText(const QString& key) const;
   QLabel* Panel(const QString& key) const;
 
@@ -116,10 +115,8 @@ class frmTelnet final : public QMainWindow,
 
  private:
   void BuildMenus();
-  void BuildStatusBar();
   void Form_Load();
   void statTCP_Change();
-  void SetPanel(StatusPanel panel, const QString& text);
   // Builds the line only when the trace is on.
   void TraceLine(const std::function<std::string()>& line) const;
   // What the user types or pastes: one message, and only while connected.
@@ -138,7 +135,7 @@ class frmTelnet final : public QMainWindow,
   telnet::TelnetEngine engine_;
   TerminalView* view_ = nullptr;
   QTimer* cursor_timer = nullptr;
-  std::array<QLabel*, 4> panels_{};
+  std::optional<StatusPanels> panels_;
   std::array<std::uint8_t, 32768> batch_{};
   bool shownOnce_ = false;
   QPointer<frmTCPIP> remoteHost_;

@@ -18,8 +18,7 @@ constexpr int kWidthTwips = 3615;
 constexpr int kHeightTwips = 1470;
 
 void Place(QWidget* w, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                 TwipsToPixels(height));
+  w->setGeometry(PixelRectFromTwips(left, top, width, height));
 }
 }  // namespace
 
@@ -76,7 +75,6 @@ frmTCPIP::frmTCPIP(ConnectionOwner& owner, QWidget* parent)
 
   Form_Load();
   connect(Check1, &QCheckBox::toggled, this, &frmTCPIP::Check1_Click);
-
 }
 
 void frmTCPIP::showEvent(QShowEvent* event) {

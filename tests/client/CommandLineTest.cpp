@@ -96,7 +96,7 @@ TEST(CommandLine, EachArgumentListConnectsOrIsRefused) {
     auto owned = std::make_unique<FakeTcpClient>();
     FakeTcpClient* fake = owned.get();
     frmTelnet window(std::move(owned));
-    ConnectToHost(window, line.host, line.port);
+    window.ConnectToHost(line.host, line.port);
     EXPECT_EQ(fake->remoteHost, row.host);
     EXPECT_EQ(fake->remotePort, row.port);
     EXPECT_EQ(fake->calls.back(), "Connect");

@@ -45,7 +45,7 @@ struct CopyPaste : ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
   }
   void ConnectNow() {
-    ConnectToHost(*window, "host.test", 23);
+    window->ConnectToHost("host.test", 23);
     fake->RaiseConnect();
     fake->sends.clear();
   }
@@ -209,7 +209,7 @@ TEST_F(CopyPaste, EveryWayToPasteSendsTheTextOnceAndNoKeystroke) {
 TEST_F(CopyPaste, NothingIsPastedWithoutAConnection) {
   const std::vector<std::pair<const char*, std::function<void(CopyPaste&)>>> phases = {
       {"before any connection", [](CopyPaste&) {}},
-      {"while connecting", [](CopyPaste& t) { ConnectToHost(*t.window, "host.test", 23); }},
+      {"while connecting", [](CopyPaste& t) { t.window->ConnectToHost("host.test", 23); }},
       {"after Disconnect", [](CopyPaste& t) { t.ConnectNow(); t.window->mClose_Click(); }},
       {"after an error", [](CopyPaste& t) { t.ConnectNow(); t.fake->RaiseError(10054, "reset"); }},
   };
@@ -230,7 +230,7 @@ TEST(PasteOnTheWire, TheHostReceivesExactlyThePastedBytes) {
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
   frmTelnet window;
   window.show();
-  ConnectToHost(window, "127.0.0.1", server.serverPort());
+  window.ConnectToHost("127.0.0.1", server.serverPort());
   ASSERT_TRUE(server.waitForNewConnection(5000));
   QTcpSocket* peer = server.nextPendingConnection();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsConnected(); }, 5000));

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include "EventLoop.h"
 #include "QtTcpClient.h"
 
 namespace {
@@ -71,11 +72,14 @@ TEST_F(Loopback, ConnectsReceivesAndReportsTheHostsClose) {
 
 TEST_F(Loopback, OwnCloseRaisesNoCloseEventAndLeavesStateZero) {
   client.Connect();
-  ASSERT_NE(Accept(), nullptr);
+  QTcpSocket* peer = Accept();
+  ASSERT_NE(peer, nullptr);
   ASSERT_TRUE(WaitFor("Connect"));
   client.Close();
   EXPECT_EQ(client.State(), SocketState::Closed);
-  QTest::qWait(100);
+  // Once the host has seen the close, and every event pending by then has run.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, 30000));
+  ASSERT_TRUE(HandlePostedEvents());
   EXPECT_EQ(log.events, (std::vector<std::string>{"Connect"}));
   client.SendData({'x'});
   std::string why;

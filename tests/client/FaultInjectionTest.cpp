@@ -71,6 +71,10 @@ class Heard {
   ByteString bytes_;
 };
 
+// Set in a host's thread while it runs a script: the host is being torn down, as it
+// is when a test fails before it closed the connection.
+thread_local const std::atomic<bool>* tHostStopping = nullptr;
+
 // Reads what the client sends, into `heard` if given, until the client closes the
 // connection. Every test closes it once it has seen what it waits for; the bound only
 // keeps a broken test from hanging.
@@ -78,11 +82,9 @@ void ReadUntilClosed(int fd, Heard* heard = nullptr) {
   const auto end = std::chrono::steady_clock::now() + 120s;
   std::uint8_t buffer[4096];
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return;
+    if (std::chrono::steady_clock::now() >= end || (tHostStopping && *tHostStopping)) return;
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return;
+    if (::poll(&p, 1, 100) < 0 && errno != EINTR) return;
     if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) return;
@@ -131,6 +133,7 @@ class ScriptedHost {
 
  private:
   void Serve() {
+    tHostStopping = &stop_;
     while (!stop_ && served_ < static_cast<int>(scripts_.size())) {
       pollfd p{listener_, POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
@@ -174,6 +177,20 @@ struct FaultInjection : ::testing::Test {
   void ExpectTerminalSound() {
     const auto broken = receive_check::CheckAll(window.Terminal(), window.Engine(), window.Screen());
     EXPECT_FALSE(broken) << *broken;
+  }
+  // After a fault, a plain connection works: a host greets, the greeting shows, and
+  // Disconnect ends it.
+  void ExpectTheNextConnectionWorks(const std::string& greeting) {
+    ScriptedHost host({[&](int fd) {
+      SendAll(fd, ByteString(greeting.begin(), greeting.end()));
+      ReadUntilClosed(fd);
+      ::close(fd);
+    }});
+    Connect("127.0.0.1", host.Port());
+    ASSERT_TRUE(WaitFor([&] { return Row(0) == greeting; })) << Row(0);
+    EXPECT_EQ(window.PanelText("Mode"), "Connected");
+    window.mClose->trigger();
+    ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
   }
   frmTelnet window;
 };
@@ -347,17 +364,7 @@ TEST_F(FaultInjection, FailedAttemptsAreReportedAndTheNextConnectionWorks) {
     ASSERT_TRUE(WaitFor([&] { return !window.IsConnecting(); }, 30s));
     EXPECT_TRUE(window.PanelText("Status").startsWith(c.status)) << window.PanelText("Status").toStdString();
     EXPECT_EQ(window.PanelText("Mode"), modeBefore);
-
-    ScriptedHost host({[](int fd) {
-      SendAll(fd, {'u', 'p'});
-      ReadUntilClosed(fd);
-      ::close(fd);
-    }});
-    Connect("127.0.0.1", host.Port());
-    ASSERT_TRUE(WaitFor([&] { return Row(0) == "up"; }));
-    EXPECT_EQ(window.PanelText("Mode"), "Connected");
-    window.mClose->trigger();
-    ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
+    ExpectTheNextConnectionWorks("up");
   }
 }
 
@@ -426,16 +433,7 @@ TEST_F(FaultInjection, AnAttemptThatIsNeverAnsweredEndsWithDisconnect) {
   EXPECT_FALSE(window.IsConnecting());
   EXPECT_EQ(window.PanelText("Mode"), "Closed");
   ::close(filler);
-
-  ScriptedHost host({[](int fd) {
-    SendAll(fd, {'o', 'k'});
-    ReadUntilClosed(fd);
-    ::close(fd);
-  }});
-  Connect("127.0.0.1", host.Port());
-  ASSERT_TRUE(WaitFor([&] { return Row(0) == "ok"; }));
-  window.mClose->trigger();
-  ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
+  ExpectTheNextConnectionWorks("ok");
 }
 
 int OpenDescriptors() {

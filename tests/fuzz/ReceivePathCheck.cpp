@@ -15,14 +15,6 @@ using namespace telnet;
 
 std::string Num(int v) { return std::to_string(v); }
 
-ByteString Join(std::initializer_list<std::uint8_t> head, std::string_view text = {},
-                std::initializer_list<std::uint8_t> tail = {}) {
-  ByteString out(head);
-  AppendText(out, text);
-  out.insert(out.end(), tail);
-  return out;
-}
-
 const ByteString kOffer = {IAC, DO,   OptEcho,         IAC, DO,   OptSuppressGoAhead,
                            IAC, WILL, OptNaws,         IAC, WILL, OptTerminalType,
                            IAC, WILL, OptTerminalSpeed};
@@ -74,20 +66,20 @@ AllowedReply RepliesFor(std::uint8_t state, std::uint8_t b, std::int16_t slot0, 
       if (b != SE) return {};
       // IAC SE looks at what the last subnegotiation left, whether or not one is open.
       if (slot0 == OptTerminalType && slot1 == SEND) {
-        return {{Join({IAC, SB, OptTerminalType, IS}, "DEC-VT100", {IAC, SE})}};
+        return {{Bytes({IAC, SB, OptTerminalType, IS}) + "DEC-VT100" + Bytes({IAC, SE})}};
       }
       if (slot0 == OptTerminalSpeed && slot1 == SEND) {
-        return {{{IAC, WILL, SE}, Join({IAC, SB, OptTerminalSpeed, IS}, "57600,57600", {IAC, SE})}};
+        return {{{IAC, WILL, SE}, Bytes({IAC, SB, OptTerminalSpeed, IS}) + "57600,57600" + Bytes({IAC, SE})}};
       }
       return {};
     case StateDo:
       switch (b) {
         case OptSuppressGoAhead: return {{{IAC, WILL, b}}, true};
         case OptTerminalType:
-          return {{{IAC, WILL, b}, Join({IAC, SB, b, IS}, "VT100", {IAC, SE})}, true};
+          return {{{IAC, WILL, b}, Bytes({IAC, SB, b, IS}) + "VT100" + Bytes({IAC, SE})}, true};
         case OptNaws: return {{{IAC, SB, OptNaws, 0, 80, 0, 24, IAC, SE}}};
         case OptTerminalSpeed:
-          return {{{IAC, WILL, b}, {IAC, SB, b, IS}, Join({}, "57600,57600"), {IAC, SE}}};
+          return {{{IAC, WILL, b}, {IAC, SB, b, IS}, ByteString{} + "57600,57600", {IAC, SE}}};
         case OptAuthentication: return {{{IAC, WILL, b}, {IAC, SB, b, IS, 0, 0, 0, IAC, SE}}};
         default: return {{{IAC, WONT, b}}};
       }
@@ -162,8 +154,8 @@ std::optional<std::string> CheckMessage(const Message& m) {
       const auto is = [&](std::uint8_t option, const ByteString& payload) {
         return m.option == option && m.payload == payload;
       };
-      if (is(OptTerminalType, Join({IS}, "VT100")) || is(OptTerminalType, Join({IS}, "DEC-VT100")) ||
-          is(OptNaws, {0, 80, 0, 24}) || is(OptTerminalSpeed, Join({IS}, "57600,57600")) ||
+      if (is(OptTerminalType, Bytes({IS}) + "VT100") || is(OptTerminalType, Bytes({IS}) + "DEC-VT100") ||
+          is(OptNaws, {0, 80, 0, 24}) || is(OptTerminalSpeed, Bytes({IS}) + "57600,57600") ||
           is(OptAuthentication, {IS, 0, 0, 0})) {
         return std::nullopt;
       }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "EventLoop.h"
 #include "LoopbackHost.h"
 #include "MessageBoxes.h"
 #include "frmTCPIP.h"
@@ -43,7 +44,7 @@ struct BadInput : ::testing::Test {
     ASSERT_NE(peer, nullptr);
     peer->write("welcome");
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.Screen().RowText(0).starts_with("welcome"); },
-                                LoopbackHost::kBoundMs));
+                                kWaitBoundMs));
     window.mClose->trigger();
     delete peer;
   }
@@ -68,8 +69,8 @@ TEST_F(BadInput, HostsThatCannotBeLookedUpEndInAStatusMessage) {
     QPointer<frmTCPIP> dialog = Fill(host, "23");
     ASSERT_TRUE(dialog);
     dialog->cmdConnect->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, kWaitBoundMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, kWaitBoundMs))
         << window.PanelText("Status").toStdString();
     EXPECT_EQ(window.PanelText("Status").toStdString(), "11001 - Authoritative answer: Host not found");
     EXPECT_EQ(window.RemoteIPAd, host.toStdString());

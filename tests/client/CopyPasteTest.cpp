@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "EventLoop.h"
 #include "KeyMap.h"
 #include "LoopbackHost.h"
 #include "TerminalView.h"
@@ -135,14 +136,14 @@ TEST_F(CopyPaste, TheSelectionGoesWhenTheHostChangesItsTextAndOnlyThen) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     fake->RaiseData(ToBytes("\x1b[2J\x1b[Htop\r\nmiddle\r\nbottom"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewFlushed(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewFlushed(); }, kWaitBoundMs));
     Drag({0, 1}, {5, 1});
     ASSERT_EQ(ClipboardText(), "middle");
     QSignalSpy blinks(window->CursorTimer(), &QTimer::timeout);
     fake->RaiseData(ToBytes(row.host));
     // The cursor has blinked off and on again since, and the view has taken all of it
     // into its frames.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return blinks.count() >= 2 && ViewFlushed(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blinks.count() >= 2 && ViewFlushed(); }, kWaitBoundMs));
     EXPECT_EQ(window->View()->HasSelection(), row.kept);
     EXPECT_EQ(ClipboardText(), "middle");  // what was copied stays copied
   }

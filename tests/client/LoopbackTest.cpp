@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "EventLoop.h"
 #include "AboutBox.h"
 #include "ConnectRequest.h"
 #include "LoopbackHost.h"
@@ -26,7 +27,7 @@ struct Loopback : ::testing::Test {
     return std::string(row.begin(), row.end());
   }
   bool WaitForRow(int r, const std::string& prefix) {
-    return QTest::qWaitFor([&] { return Row(r).rfind(prefix, 0) == 0; }, LoopbackHost::kBoundMs);
+    return QTest::qWaitFor([&] { return Row(r).rfind(prefix, 0) == 0; }, kWaitBoundMs);
   }
   LoopbackHost host;
   frmTelnet window;
@@ -76,7 +77,7 @@ TEST_F(Loopback, TheHostClosingShowsClosed) {
   ASSERT_NE(peer, nullptr);
   peer->write("bye");
   peer->disconnectFromHost();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.PanelText("Mode") == "Closed"; }, LoopbackHost::kBoundMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.PanelText("Mode") == "Closed"; }, kWaitBoundMs));
   EXPECT_EQ(window.PanelText("Status"), "Connection reset");
   EXPECT_EQ(window.PanelText("Rip"), "");
   EXPECT_EQ(Row(0).substr(0, 3), "bye");
@@ -88,14 +89,14 @@ TEST_F(Loopback, ARefusedPortShowsTheErrorNumberAndDescription) {
   const quint16 port = host.Port();
   host.server.close();
   Connect("127.0.0.1", port);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, LoopbackHost::kBoundMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, kWaitBoundMs));
   EXPECT_EQ(window.PanelText("Status"), "10061 - Connection is forcefully rejected");
   EXPECT_EQ(window.PanelText("Mode"), "No connection");
 }
 
 TEST_F(Loopback, AnUnknownHostShowsHostNotFound) {
   Connect("no-such-host.invalid", 23);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, LoopbackHost::kBoundMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, kWaitBoundMs));
   EXPECT_TRUE(window.PanelText("Status").startsWith("11001 - ")) << window.PanelText("Status").toStdString();
 }
 
@@ -105,7 +106,7 @@ TEST_F(Loopback, DisconnectEndsTheConnection) {
   ASSERT_NE(peer, nullptr);
   window.mClose_Click();
   EXPECT_EQ(window.PanelText("Mode"), "Closed");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, LoopbackHost::kBoundMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, kWaitBoundMs));
 }
 
 TEST_F(Loopback, ReceivedDataIsDrawnWhileTheAboutBoxIsOpen) {
@@ -128,7 +129,7 @@ TEST_F(Loopback, ReceivedDataIsDrawnWhileTheAboutBoxIsOpen) {
 
   box->findChild<QPushButton*>("OK")->click();
   EXPECT_TRUE(window.isEnabled());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, kWaitBoundMs));
 }
 
 }  // namespace

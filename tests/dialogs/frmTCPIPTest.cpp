@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "EventLoop.h"
 #include "MessageBoxes.h"
 #include "WindowRig.h"
 #include "frmTCPIP.h"
@@ -33,7 +34,7 @@ struct RemoteHost : ::testing::Test, WindowRig {
     QTest::keyClick(dialog->txtPort, Qt::Key_Return);
   }
   static bool Gone(const QPointer<frmTCPIP>& dialog) {
-    return QTest::qWaitFor([&] { return dialog.isNull(); }, 2000);
+    return QTest::qWaitFor([&] { return dialog.isNull(); }, kWaitBoundMs);
   }
   int ConnectCalls() const { return static_cast<int>(std::count(fake->calls.begin(), fake->calls.end(), "Connect")); }
 };
@@ -285,7 +286,7 @@ TEST_F(RemoteHost, TypingReplacesAFieldHoweverItGotTheFocus) {
       row.focus(dialog);
     }
     QLineEdit* field = std::string(row.field) == "host" ? dialog->txtRemoteAddress : dialog->txtPort;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitBoundMs));
     EXPECT_EQ(field->selectedText(), field->text());
     QTest::keyClicks(field, "80");
     EXPECT_EQ(field->text(), "80");

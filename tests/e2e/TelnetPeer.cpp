@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "ConnectRequest.h"
+#include "EventLoop.h"
 #include "QtTcpClient.h"
 #include "TelnetCodes.h"
 
@@ -171,7 +172,7 @@ bool TelnetPeer::Start(std::chrono::milliseconds timeout) {
   process_.setChildProcessModifier([] { setsid(); });
   process_.start(QStringLiteral("bash"), {QStringLiteral(BRINDLE_E2E_DIR "/start-peer.sh"),
                                           QString::fromStdString(kind_), QString::number(port_)});
-  if (!process_.waitForStarted(5000)) {
+  if (!process_.waitForStarted(kWaitBoundMs)) {
     error_ = "could not run start-peer.sh";
     return false;
   }

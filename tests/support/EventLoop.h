@@ -5,10 +5,14 @@
 #include <QTest>
 #include <memory>
 
+// How long a wait for a condition may take before the test fails: generous, for a
+// machine whose cores are busy with other work. Only a failing test waits it out.
+inline constexpr int kWaitBoundMs = 30000;
+
 // Runs the event loop until every event posted before the call has been handled: the
 // positive end of a wait for something that must not happen (a late event, a second
-// send). A generous bound keeps a broken loop from hanging the test.
-[[nodiscard]] inline bool HandlePostedEvents(int boundMs = 30000) {
+// send).
+[[nodiscard]] inline bool HandlePostedEvents(int boundMs = kWaitBoundMs) {
   auto reached = std::make_shared<bool>(false);
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);

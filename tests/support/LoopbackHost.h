@@ -13,18 +13,15 @@
 #include "frmTelnet.h"
 
 struct LoopbackHost {
-  // Bounds for waits on the other end, generous for a machine busy with other work.
-  static constexpr int kBoundMs = 30000;
-
   [[nodiscard]] bool Listen() { return server.listen(QHostAddress::LocalHost); }
   quint16 Port() const { return server.serverPort(); }
 
   // Takes the window's connection and waits for the window's Connect event; null when
   // either never came.
   QTcpSocket* Accept(frmTelnet& window) {
-    if (!server.hasPendingConnections() && !server.waitForNewConnection(kBoundMs)) return nullptr;
+    if (!server.hasPendingConnections() && !server.waitForNewConnection(kWaitBoundMs)) return nullptr;
     peer = server.nextPendingConnection();
-    if (!QTest::qWaitFor([&] { return window.IsConnected(); }, kBoundMs)) return nullptr;
+    if (!QTest::qWaitFor([&] { return window.IsConnected(); }, kWaitBoundMs)) return nullptr;
     return peer;
   }
 
@@ -41,7 +38,7 @@ struct LoopbackHost {
     const bool arrived = QTest::qWaitFor([&] {
       received += peer->readAll();
       return received.endsWith(marker);
-    }, kBoundMs);
+    }, kWaitBoundMs);
     EXPECT_TRUE(arrived) << "the marker sent behind everything else never arrived";
     QByteArray out = arrived ? received.chopped(marker.size()) : received;
     received.clear();

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "EventLoop.h"
 #include "QtTcpClient.h"
 
 namespace {
@@ -37,13 +38,13 @@ struct Loopback : ::testing::Test {
     client.SetRemotePort(server.serverPort());
   }
   QTcpSocket* Accept() {
-    if (!server.hasPendingConnections() && !server.waitForNewConnection(5000)) return nullptr;
+    if (!server.hasPendingConnections() && !server.waitForNewConnection(kWaitBoundMs)) return nullptr;
     return server.nextPendingConnection();
   }
   bool WaitFor(const std::string& event) {
     return QTest::qWaitFor([&] {
       return std::find(log.events.begin(), log.events.end(), event) != log.events.end();
-    }, 5000);
+    }, kWaitBoundMs);
   }
   QTcpServer server;
   QtTcpClient client;
@@ -66,7 +67,7 @@ TEST_F(Loopback, ConnectsReceivesAndReportsTheHostsClose) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "hello");
 
   client.SendData({'h', 'i'});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() == 2; }, kWaitBoundMs));
   EXPECT_EQ(peer->readAll(), QByteArray("hi"));
 
   peer->disconnectFromHost();
@@ -78,11 +79,15 @@ TEST_F(Loopback, ConnectsReceivesAndReportsTheHostsClose) {
 
 TEST_F(Loopback, OwnCloseRaisesNoCloseEventAndLeavesStateZero) {
   client.Connect();
-  ASSERT_NE(Accept(), nullptr);
+  QTcpSocket* peer = Accept();
+  ASSERT_NE(peer, nullptr);
   ASSERT_TRUE(WaitFor("Connect"));
   client.Close();
   EXPECT_EQ(client.State(), SocketState::Closed);
-  QTest::qWait(100);
+  // Once the host has seen the close, and every event pending by then has run.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; },
+                              kWaitBoundMs));
+  ASSERT_TRUE(HandlePostedEvents());
   EXPECT_EQ(log.events, (std::vector<std::string>{"Connect"}));
   client.SendData({'x'});
   std::string why;
@@ -107,7 +112,7 @@ TEST_F(Loopback, AnAddressRefusedAtOnceIsReportedAfterConnectReturns) {
   client.SetRemoteHost("224.0.0.1");
   client.Connect();
   EXPECT_TRUE(log.events.empty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.events.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.events.empty(); }, kWaitBoundMs));
   EXPECT_EQ(log.events, (std::vector<std::string>{"Error 10051 - Network is unreachable"}));
   client.Close();
   EXPECT_EQ(client.State(), SocketState::Closed);
@@ -116,14 +121,14 @@ TEST_F(Loopback, AnAddressRefusedAtOnceIsReportedAfterConnectReturns) {
 TEST_F(Loopback, UnknownHostGivesHostNotFound) {
   client.SetRemoteHost("no-such-host.invalid");
   client.Connect();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.events.empty(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.events.empty(); }, kWaitBoundMs));
   EXPECT_EQ(log.events.front().rfind("Error 11001 - ", 0), 0u) << log.events.front();
 }
 
 TEST_F(Loopback, PortOutOfRangeIsAnErrorEventNotACrash) {
   client.SetRemotePort(70000);
   client.Connect();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.events.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.events.empty(); }, kWaitBoundMs));
   EXPECT_EQ(log.events.front().rfind("Error 10049", 0), 0u);
 }
 

@@ -7,7 +7,7 @@
 #include <strings.h>  // strncasecmp
 
 #include "AboutSettings.h"
-#include "frmTCPIP.h"
+#include "PortNumber.h"
 
 namespace {
 constexpr char kLinkPrefix[] = "telnet://";

@@ -21,29 +21,13 @@
 #include "TerminalView.h"
 #include "Trace.h"
 #include "TraceTexts.h"
-#include "Twips.h"
 
 namespace {
 constexpr int kCursorBlinkMs = 450;
-// A close of our own leaves the client's State at 0 at once; the wait for it is
-// bounded all the same.
+// The most times DoConnect reads State while it waits for its own Close.
 constexpr int kCloseWaitReads = 1000;
 
-struct PanelSpec {
-  const char* key;
-  const char* tooltip;
-  const char* startText;
-  int widthTwips;
-};
-constexpr std::array<PanelSpec, 4> kPanels = {{
-    {"Mode", "Operating mode", "No connection", 1600},
-    {"Lip", "Local IP address", "None", 1440},
-    {"Rip", "Remote IP address", "None", 1440},
-    {"Status", "Status message", "", 1440},  // the rest of the bar, at least this
-}};
-constexpr int kStatusBarTwips = 300;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString ToQString(const std::string& s) { return QString::fromStdString(s); }
 
 // The time of day in seconds, to the hundredth.
 std::string SecondsOfDay() {
@@ -89,7 +73,7 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
   connect(cursor_timer, &QTimer::timeout, this, [this] { terminal_.CursorTimerTick(); });
 
   BuildMenus();
-  BuildStatusBar();
+  panels_.emplace(*statusBar());
   Form_Load();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -141,47 +125,19 @@ void frmTelnet::BuildMenus() {
   }
 }
 
-void frmTelnet::BuildStatusBar() {
-  QStatusBar* stbStatusBar = statusBar();
-  stbStatusBar->setSizeGripEnabled(false);
-  stbStatusBar->setFixedHeight(TwipsToPixels(kStatusBarTwips));
-  for (std::size_t i = 0; i < kPanels.size(); ++i) {
-    const PanelSpec& spec = kPanels[i];
-    auto* label = new QLabel(tr(spec.startText), stbStatusBar);
-    label->setObjectName(QLatin1String(spec.key));
-    label->setToolTip(tr(spec.tooltip));
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setTextFormat(Qt::PlainText);
-    const int width = TwipsToPixels(spec.widthTwips);
-    const bool last = i + 1 == kPanels.size();
-    if (last) {
-      label->setMinimumWidth(width);
-    } else {
-      label->setFixedWidth(width);
-    }
-    stbStatusBar->addWidget(label, last ? 1 : 0);
-    panels_[i] = label;
-  }
-}
-
-QLabel* frmTelnet::Panel(const QString& key) const {
-  for (QLabel* label : panels_) {
-    if (label->objectName() == key) return label;
-  }
-  return nullptr;
-}
+QLabel* frmTelnet::Panel(const QString& key) const { return panels_->Find(key); }
 
 QString frmTelnet::PanelText(const QString& key) const {
   const QLabel* label = Panel(key);
   return label ? label->text() : QString();
 }
 
-void frmTelnet::SetPanel(int index, const QString& text) { panels_[index - 1]->setText(text); }
+QStringList frmTelnet::PanelKeys() const { return panels_->Keys(); }
 
 void frmTelnet::Form_Load() {
   RemoteIPAd.clear();
   RemotePort = 23;
-  SetPanel(2, Q(winsockClient_->LocalIP()));
+  panels_->Set(StatusPanels::Lip, ToQString(winsockClient_->LocalIP()));
   terminal_.InitTerminal();
 }
 
@@ -211,6 +167,9 @@ void frmTelnet::DoConnect() {
     client.Close();
     client.SetRemotePort(0);
     client.SetLocalPort(0);
+    // The wait handles no events, so nothing but Close itself can change State
+    // here; it ends on its first read, since Close leaves State at 0 when it returns.
+    // It is bounded so that a client that broke that promise could not hang the window.
     for (int i = 0; i < kCloseWaitReads && client.State() != SocketState::Closed; ++i) {
     }
   }
@@ -218,7 +177,7 @@ void frmTelnet::DoConnect() {
   client.SetRemotePort(RemotePort);
   client.Connect();
   terminal_.InitTerminal();
-  SetPanel(4, tr("Connecting to remote host"));
+  panels_->Set(StatusPanels::Status, tr("Connecting to remote host"));
 }
 
 void frmTelnet::WinsockClient_Connect() {
@@ -232,10 +191,10 @@ void frmTelnet::WinsockClient_Connect() {
   telnetTrace_.Line(text::InitialOffer, " ", text::SentOfferWill);
   engine_.SendConnectOffer();
   Connected = true;
-  SetPanel(1, tr("Connected"));
-  SetPanel(2, Q(client.LocalIP()));
-  SetPanel(3, Q(client.RemoteHostIP()));
-  SetPanel(4, tr("Connection accepted by remote host"));
+  panels_->Set(StatusPanels::Mode, tr("Connected"));
+  panels_->Set(StatusPanels::Lip, ToQString(client.LocalIP()));
+  panels_->Set(StatusPanels::Rip, ToQString(client.RemoteHostIP()));
+  panels_->Set(StatusPanels::Status, tr("Connection accepted by remote host"));
 }
 
 void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
@@ -276,6 +235,21 @@ ConnectionOwner::Variables frmTelnet::PublicVariables() {
   return {RemoteIPAd, RemotePort, TraceTelnet, Tracevt100, *statTCP};
 }
 
+void frmTelnet::ConnectToHost(const std::string& host, std::int32_t port) {
+  statTCP->setText(QStringLiteral("0"));
+  // A connection that stands ends as Disconnect ends it: otherwise the status bar
+  // would go on saying "Connected" and DoConnect would ignore the request.
+  if (Connecting || Connected) mClose_Click();
+  TcpClient& client = *winsockClient_;
+  client.Close();
+  client.SetLocalPort(0);
+  RemoteIPAd = host;
+  RemotePort = port;
+  client.SetRemotePort(port);
+  client.SetRemoteHost(RemoteIPAd);
+  statTCP->setText(QStringLiteral("1"));  // runs DoConnect before it returns
+}
+
 void frmTelnet::mCopy_Click() {
   if (!view_->HasSelection()) return;
   const QString text = view_->SelectedText();
@@ -286,20 +260,17 @@ void frmTelnet::mCopy_Click() {
 
 void frmTelnet::mPaste_Click() { PasteText(QGuiApplication::clipboard()->text()); }
 
-void frmTelnet::PasteText(const QString& text) {
-  if (!Connected) return;
-  SendKeystroke(GetPasteBytes(text));
-}
+void frmTelnet::PasteText(const QString& text) { SendKeystroke(GetPasteBytes(text)); }
 
 void frmTelnet::WinsockClient_Close() { mClose_Click(); }
 
 // Disconnect runs the steps of the host closing the connection.
 void frmTelnet::mClose_Click() {
   TcpClient& client = *winsockClient_;
-  SetPanel(1, tr("Closed"));
-  SetPanel(2, Q(client.LocalIP()));
-  SetPanel(3, QString());
-  SetPanel(4, tr("Connection reset"));
+  panels_->Set(StatusPanels::Mode, tr("Closed"));
+  panels_->Set(StatusPanels::Lip, ToQString(client.LocalIP()));
+  panels_->Set(StatusPanels::Rip, QString());
+  panels_->Set(StatusPanels::Status, tr("Connection reset"));
   if (telnetTrace_.IsOn()) telnetTrace_.Line(text::Closed, SecondsOfDay());
   client.Close();
   client.SetRemotePort(0);
@@ -309,7 +280,8 @@ void frmTelnet::mClose_Click() {
 }
 
 void frmTelnet::WinsockClient_Error(std::int16_t number, const std::string& description) {
-  SetPanel(4, QString::number(number) + QStringLiteral(" - ") + Q(description));
+  panels_->Set(StatusPanels::Status,
+               QString::number(number) + QStringLiteral(" - ") + ToQString(description));
   Connecting = false;
   Connected = false;
 }
@@ -344,43 +316,6 @@ void frmTelnet::showEvent(QShowEvent* event) {
   terminal_.RepaintScreen();
 }
 
-ByteString frmTelnet::KeyDown(int keyCode) {
-  ByteString result{0};
-  switch (keyCode) {
-    case VirtualKey::Control: CtrlDown = true; break;
-    case VirtualKey::End: result = {27, '[', 'K'}; break;
-    case VirtualKey::Home: result = {27, '[', 'H'}; break;
-    case VirtualKey::Left: result = {27, '[', 'D'}; break;
-    case VirtualKey::Up: result = {27, '[', 'A'}; break;
-    case VirtualKey::Right: result = {27, '[', 'C'}; break;
-    case VirtualKey::Down: result = {27, '[', 'B'}; break;
-    case VirtualKey::F1: result = {27, 'O', 'P'}; break;
-    case VirtualKey::F2: result = {27, 'O', 'Q'}; break;
-    case VirtualKey::F3: result = {27, 'O', 'R'}; break;
-    case VirtualKey::F4: result = {27, 'O', 'S'}; break;
-    default:
-      if (keyCode >= 64 && CtrlDown) result = {static_cast<std::uint8_t>(keyCode - 64)};
-      break;
-  }
-  // NUL alone never goes out; everything that begins with ESC does.
-  if (result > ByteString{0} && Connected) return result;
-  return {};
-}
-
-ByteString frmTelnet::KeyPress(std::uint8_t charCode) {
-  if (!Connected) return {};
-  std::uint8_t result = charCode;
-  // The control byte of a Ctrl key went out with KeyDown; its character is dropped.
-  if (CtrlDown) result = charCode < 64 ? 0 : static_cast<std::uint8_t>(charCode - 64);
-  if (result == 0) return {};
-  if (result == '\r') return {'\r', '\n'};
-  return {result};
-}
-
-void frmTelnet::KeyUp(int keyCode) {
-  if (keyCode == VirtualKey::Control) CtrlDown = false;
-}
-
 bool frmTelnet::RunMenuShortcut(const QKeyEvent& event) {
   const QKeySequence pressed(
       QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
@@ -403,30 +338,19 @@ void frmTelnet::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  const int keyCode = GetKeyCode(event->key());
-  // The window system reports Ctrl with every key. A Ctrl released while the dialog
-  // had the keyboard (Ctrl+R opens it) would otherwise turn the next letters typed
-  // here into control bytes.
-  if (keyCode != VirtualKey::Control) CtrlDown = event->modifiers().testFlag(Qt::ControlModifier);
-  // A Qt key press is both the KeyDown of the key and the KeyPress of what it types.
-  ByteString keystroke = KeyDown(keyCode);
-  for (std::uint8_t c : GetKeyCharacters(event->key(), event->modifiers(), event->text())) {
-    const ByteString typed = KeyPress(c);
-    keystroke.insert(keystroke.end(), typed.begin(), typed.end());
-  }
-  SendKeystroke(keystroke);
+  SendKeystroke(keyboard_.Keystroke(event->key(), event->modifiers(), event->text()));
   event->accept();
 }
 
 void frmTelnet::keyReleaseEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) KeyUp(GetKeyCode(event->key()));
+  if (!event->isAutoRepeat()) keyboard_.KeyUp(GetKeyCode(event->key()));
   event->accept();
 }
 
 bool frmTelnet::focusNextPrevChild(bool /*next*/) { return false; }
 
 void frmTelnet::SendKeystroke(const ByteString& bytes) {
-  if (bytes.empty()) return;
+  if (bytes.empty() || !Connected) return;
   TcpClient& client = *winsockClient_;
   client.SendData(bytes);
   std::string description;

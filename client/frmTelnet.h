@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CellSurface.h"
 #include "ConnectionOwner.h"
+#include "Keyboard.h"
+#include "StatusPanels.h"
 #include "TcpClient.h"
 #include "TelnetEngine.h"
 #include "frmTCPIP.h"
@@ -44,18 +47,19 @@ class frmTelnet final : public QMainWindow,
   // The hidden field that carries the connect request: "0" then "1".
   QLineEdit* statTCP = nullptr;
 
-  TcpClient& WinsockClient() override { return *winsockClient_; }
+  TcpClient& WinsockClient() { return *winsockClient_; }
   vt100::Terminal& Terminal() { return terminal_; }
   telnet::TelnetEngine& Engine() { return engine_; }
   CellSurface& Screen() { return surface_; }
   TerminalView* View() const { return view_; }
   QTimer* CursorTimer() const { return cursor_timer; }
-  bool IsConnecting() const override { return Connecting; }
-  bool IsConnected() const override { return Connected; }
-  bool IsCtrlDown() const { return CtrlDown; }
+  bool IsConnecting() const { return Connecting; }
+  bool IsConnected() const { return Connected; }
+  bool IsCtrlDown() const { return keyboard_.CtrlDown; }
   // The Remote host dialog while it is open.
   frmTCPIP* RemoteHostDialog() const { return remoteHost_; }
-  // Status bar panel by key: "Mode", "Lip", "Rip" or "Status".
+  // The status bar's panels by key ("Mode", "Lip", "Rip", "Status"), left to right.
+  QStringList PanelKeys() const;
   QString PanelText(const QString& key) const;
   QLabel* Panel(const QString& key) const;
 
@@ -73,7 +77,7 @@ class frmTelnet final : public QMainWindow,
   void cmdHelp_Click();
   void cmdAbout_Click();
   void mSettings_Click();
-  void mClose_Click() override;
+  void mClose_Click();
   // Edit: the selected cells to the clipboard and the primary selection; the clipboard
   // to the host.
   void mCopy_Click();
@@ -83,12 +87,10 @@ class frmTelnet final : public QMainWindow,
 
   // ConnectionOwner
   Variables PublicVariables() override;
-
-  // Keyboard: what one key event gives for the host. Each returns the bytes to send,
-  // empty for none, so that a keystroke goes out in one message.
-  ByteString KeyDown(int keyCode);
-  ByteString KeyPress(std::uint8_t charCode);
-  void KeyUp(int keyCode);
+  // The steps of the Remote host dialog's Connect, which the command line takes too:
+  // a connection that stands ends, the client is closed, host and port are stored,
+  // and the connect request runs DoConnect.
+  void ConnectToHost(const std::string& host, std::int32_t port) override;
 
   // TcpClientEvents
   void WinsockClient_Connect() override;
@@ -113,17 +115,16 @@ class frmTelnet final : public QMainWindow,
 
  private:
   void BuildMenus();
-  void BuildStatusBar();
   void Form_Load();
   void statTCP_Change();
-  void SetPanel(int index, const QString& text);
+  // What the user types or pastes: one message, and only while connected.
   void SendKeystroke(const ByteString& bytes);
   // Runs the menu command whose shortcut the key is; false when it is none.
   bool RunMenuShortcut(const QKeyEvent& event);
 
   bool Connecting = false;
   bool Connected = false;
-  bool CtrlDown = false;
+  Keyboard keyboard_;
   // The switch of the negotiation trace, shared with the telnet engine.
   const trace::Gate telnetTrace_{TraceTelnet};
 
@@ -134,7 +135,7 @@ class frmTelnet final : public QMainWindow,
   telnet::TelnetEngine engine_;
   TerminalView* view_ = nullptr;
   QTimer* cursor_timer = nullptr;
-  std::array<QLabel*, 4> panels_{};
+  std::optional<StatusPanels> panels_;
   std::array<std::uint8_t, 32768> batch_{};
   bool shownOnce_ = false;
   QPointer<frmTCPIP> remoteHost_;

@@ -9,7 +9,6 @@
 #include "CellSurface.h"
 #include "CommandLine.h"
 #include "Cp1252.h"
-#include "frmTCPIP.h"
 #include "frmTelnet.h"
 
 namespace {
@@ -32,8 +31,8 @@ QString ScreenText(frmTelnet& window) {
     }
     text += u'\n';
   }
-  for (const char* key : {"Mode", "Lip", "Rip", "Status"}) {
-    text += QStringLiteral("[%1] %2\n").arg(QLatin1String(key), window.PanelText(QLatin1String(key)));
+  for (const QString& key : window.PanelKeys()) {
+    text += QStringLiteral("[%1] %2\n").arg(key, window.PanelText(key));
   }
   return text;
 }
@@ -105,6 +104,6 @@ int main(int argc, char* argv[]) {
   }
   window.show();
   // As if the Remote host dialog had been filled in and Connect pressed.
-  if (line.action == CommandLine::Action::Connect) ConnectToHost(window, line.host, line.port);
+  if (line.action == CommandLine::Action::Connect) window.ConnectToHost(line.host, line.port);
   return app.exec();
 }

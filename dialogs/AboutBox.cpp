@@ -10,20 +10,14 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "Twips.h"
-
 #include "AboutSettings.h"
 #include "MemoryStatus.h"
+#include "Twips.h"
 
 namespace {
 const QColor kBackground(192, 192, 192);
 const QColor kDarkBlue(0, 0, 64);
 const QColor kLinkBlue(0, 0, 128);
-
-int Px(int twips) { return TwipsToPixels(twips); }
-QRect Twips(int left, int top, int width, int height) {
-  return {Px(left), Px(top), Px(width), Px(height)};
-}
 
 void SetTextColour(QWidget* w, const QColor& colour) {
   QPalette p = w->palette();
@@ -92,6 +86,71 @@ QFont HeadingFont() {
   return font;
 }
 
+// The logo, the program's name, version and credit, and the links to its makers.
+void AddHeading(QWidget* box) {
+  auto* Picture1 = new QLabel(box);
+  Picture1->setObjectName(QStringLiteral("Picture1"));
+  Picture1->setPixmap(QPixmap(QStringLiteral(":/about/logo.bmp")));
+  Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Picture1->setGeometry(PixelRectFromTwips(0, 0, 1395, 495));
+
+  const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
+  QLabel* HeadNormal = AddLabel(box, "HeadNormal", QStringLiteral("Brindle"),
+                                PixelRectFromTwips(240, 480, 3735, 375), centred);
+  HeadNormal->setFont(HeadingFont());
+  QLabel* VNormal =
+      AddLabel(box, "VNormal", QStringLiteral("Version ") + QLatin1String(about::Version),
+               PixelRectFromTwips(600, 765, 3015, 255), centred);
+  QLabel* NameNormal = AddLabel(box, "NameNormal", QString::fromUtf8(about::CreditLine),
+                                PixelRectFromTwips(600, 1080, 3015, 255), centred);
+  AddLink(box, "EMNormal", about::AuthorAddress, about::AuthorLink,
+          PixelRectFromTwips(1440, 1320, 1335, 255));
+  AddLink(box, "EM2Normal", about::MakerAddress, about::MakerLink,
+          PixelRectFromTwips(1200, 1560, 1695, 255));
+  AddLink(box, "WAddress", about::WebAddress, about::WebLink,
+          PixelRectFromTwips(120, 1800, 3975, 255));
+  for (QLabel* label : {HeadNormal, VNormal, NameNormal}) SetTextColour(label, kDarkBlue);
+}
+
+// The frame of memory figures, filled in by AboutBox::ShowMemoryStatus.
+void AddMemoryFrame(QWidget* box) {
+  auto* Frame1 = new QFrame(box);
+  Frame1->setObjectName(QStringLiteral("Frame1"));
+  Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  Frame1->setGeometry(PixelRectFromTwips(480, 2160, 3255, 1980));
+  // Captions on the left, the figures right-aligned beside them; 255 twips high.
+  const struct {
+    const char* name;
+    const char* caption;  // none for a figure
+    int left, top, width;
+  } labels[] = {
+      {"Label2", QT_TRANSLATE_NOOP("AboutBox", "Total physical memory:"), 120, 240, 1695},
+      {"TPM", nullptr, 1920, 240, 1095},
+      {"Label4", QT_TRANSLATE_NOOP("AboutBox", "Available p. memory:"), 120, 480, 1695},
+      {"APM", nullptr, 1920, 480, 1095},
+      {"Label3", QT_TRANSLATE_NOOP("AboutBox", "Memory in use:"), 120, 720, 1095},
+      {"Label5", QT_TRANSLATE_NOOP("AboutBox", "Total virtual memory:"), 120, 1080, 1575},
+      {"TVM", nullptr, 1920, 1080, 1095},
+      {"Label6", QT_TRANSLATE_NOOP("AboutBox", "Available v. memory:"), 120, 1320, 1575},
+      {"AVM", nullptr, 1920, 1320, 1095},
+      {"Label7", QT_TRANSLATE_NOOP("AboutBox", "Memory in use:"), 120, 1560, 1455},
+  };
+  for (const auto& l : labels) {
+    AddLabel(Frame1, l.name, l.caption ? AboutBox::tr(l.caption) : QString(),
+             PixelRectFromTwips(l.left, l.top, l.width, 255),
+             l.caption ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignRight | Qt::AlignTop);
+  }
+  for (const auto& [name, top] :
+       {std::pair{"PhysicalPercent", 720}, std::pair{"VirtualPercent", 1560}}) {
+    auto* bar = new QProgressBar(Frame1);
+    bar->setObjectName(QLatin1String(name));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setGeometry(PixelRectFromTwips(2040, top, 1095, 255));
+  }
+}
+
 QString FindSysInfoProgram(const QString& pathVariable) {
   const QStringList dirs = pathVariable.split(QLatin1Char(':'), Qt::SkipEmptyParts);
   for (const char* name : about::SysInfoPrograms) {
@@ -112,7 +171,7 @@ AboutBox::AboutBox(QWidget* mainWindow, const QString& meminfoPath)
       meminfoPath_(meminfoPath) {
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(QString());
-  setFixedSize(Px(4215), Px(5295));
+  setFixedSize(TwipsToPixels(4215), TwipsToPixels(5295));
   setFont(DialogFont());
   QPalette p = palette();
   p.setColor(QPalette::Window, kBackground);
@@ -120,67 +179,24 @@ AboutBox::AboutBox(QWidget* mainWindow, const QString& meminfoPath)
   setPalette(p);
   setAutoFillBackground(true);
 
-  auto* Picture1 = new QLabel(this);
-  Picture1->setObjectName(QStringLiteral("Picture1"));
-  Picture1->setPixmap(QPixmap(QStringLiteral(":/about/logo.bmp")));
-  Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Picture1->setGeometry(Twips(0, 0, 1395, 495));
-
-  const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
-  QLabel* HeadNormal =
-      AddLabel(this, "HeadNormal", QStringLiteral("Brindle"), Twips(240, 480, 3735, 375), centred);
-  HeadNormal->setFont(HeadingFont());
-  QLabel* VNormal =
-      AddLabel(this, "VNormal", QStringLiteral("Version ") + QLatin1String(about::Version),
-               Twips(600, 765, 3015, 255), centred);
-  QLabel* NameNormal = AddLabel(this, "NameNormal", QString::fromUtf8(about::CreditLine),
-                                Twips(600, 1080, 3015, 255), centred);
-  AddLink(this, "EMNormal", about::AuthorAddress, about::AuthorLink, Twips(1440, 1320, 1335, 255));
-  AddLink(this, "EM2Normal", about::MakerAddress, about::MakerLink, Twips(1200, 1560, 1695, 255));
-  AddLink(this, "WAddress", about::WebAddress, about::WebLink, Twips(120, 1800, 3975, 255));
-
-  auto* Frame1 = new QFrame(this);
-  Frame1->setObjectName(QStringLiteral("Frame1"));
-  Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  Frame1->setGeometry(Twips(480, 2160, 3255, 1980));
-  const Qt::Alignment right = Qt::AlignRight | Qt::AlignTop;
-  AddLabel(Frame1, "Label2", tr("Total physical memory:"), Twips(120, 240, 1695, 255));
-  AddLabel(Frame1, "TPM", QString(), Twips(1920, 240, 1095, 255), right);
-  AddLabel(Frame1, "Label4", tr("Available p. memory:"), Twips(120, 480, 1695, 255));
-  AddLabel(Frame1, "APM", QString(), Twips(1920, 480, 1095, 255), right);
-  AddLabel(Frame1, "Label3", tr("Memory in use:"), Twips(120, 720, 1095, 255));
-  AddLabel(Frame1, "Label5", tr("Total virtual memory:"), Twips(120, 1080, 1575, 255));
-  AddLabel(Frame1, "TVM", QString(), Twips(1920, 1080, 1095, 255), right);
-  AddLabel(Frame1, "Label6", tr("Available v. memory:"), Twips(120, 1320, 1575, 255));
-  AddLabel(Frame1, "AVM", QString(), Twips(1920, 1320, 1095, 255), right);
-  AddLabel(Frame1, "Label7", tr("Memory in use:"), Twips(120, 1560, 1455, 255));
-  for (const auto& [name, top] :
-       {std::pair{"PhysicalPercent", 720}, std::pair{"VirtualPercent", 1560}}) {
-    auto* bar = new QProgressBar(Frame1);
-    bar->setObjectName(QLatin1String(name));
-    bar->setRange(0, 100);
-    bar->setValue(0);
-    bar->setTextVisible(false);
-    bar->setGeometry(Twips(2040, top, 1095, 255));
-  }
+  AddHeading(this);
+  AddMemoryFrame(this);
 
   auto* OK = new QPushButton(tr("&Close"), this);
   OK->setObjectName(QStringLiteral("OK"));
-  OK->setGeometry(Twips(480, 4320, 1095, 375));
+  OK->setGeometry(PixelRectFromTwips(480, 4320, 1095, 375));
   OK->setDefault(true);
   connect(OK, &QPushButton::clicked, this, &AboutBox::OK_Click);
   auto* SysInfo = new QPushButton(tr("System &Info"), this);
   SysInfo->setObjectName(QStringLiteral("SysInfo"));
-  SysInfo->setGeometry(Twips(2640, 4320, 1095, 375));
+  SysInfo->setGeometry(PixelRectFromTwips(2640, 4320, 1095, 375));
   connect(SysInfo, &QPushButton::clicked, this, &AboutBox::StartSysInfo);
   OK->setFocus();
 
   QLabel* CopyNormal = AddLabel(this, "CopyNormal", QString::fromUtf8(about::DistributionNotice),
-                                Twips(480, 4800, 3255, 495), Qt::AlignLeft | Qt::AlignTop);
+                                PixelRectFromTwips(480, 4800, 3255, 495));
   CopyNormal->setWordWrap(true);
-
-  for (QLabel* label : {HeadNormal, VNormal, NameNormal, CopyNormal})
-    SetTextColour(label, kDarkBlue);
+  SetTextColour(CopyNormal, kDarkBlue);
 
   ShowMemoryStatus();
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 class QLineEdit;
-class TcpClient;
 
 class ConnectionOwner {
  public:
@@ -19,11 +18,8 @@ class ConnectionOwner {
     QLineEdit& statTCP;
   };
   virtual Variables PublicVariables() = 0;
-  virtual TcpClient& WinsockClient() = 0;
-  virtual bool IsConnecting() const = 0;
-  virtual bool IsConnected() const = 0;
-  // Disconnect: the steps of the host closing the connection, status texts included.
-  virtual void mClose_Click() = 0;
+  // Connect with a host and a port already found good (ReadPort).
+  virtual void ConnectToHost(const std::string& host, std::int32_t port) = 0;
 
  protected:
   ~ConnectionOwner() = default;

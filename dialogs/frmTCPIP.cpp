@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "TcpClient.h"
+#include "PortNumber.h"
 #include "Twips.h"
 
 namespace {
@@ -18,38 +18,9 @@ constexpr int kWidthTwips = 3615;
 constexpr int kHeightTwips = 1470;
 
 void Place(QWidget* w, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                 TwipsToPixels(height));
+  w->setGeometry(PixelRectFromTwips(left, top, width, height));
 }
 }  // namespace
-
-// Plain decimal digits only: blanks, signs and other digits are not a port.
-std::optional<std::int32_t> ReadPort(const QString& text) {
-  if (text.isEmpty() || text.size() > 5) return std::nullopt;
-  std::int32_t port = 0;
-  for (const QChar ch : text) {
-    if (ch < u'0' || ch > u'9') return std::nullopt;
-    port = port * 10 + (ch.unicode() - u'0');
-  }
-  if (port < 1 || port > 65535) return std::nullopt;
-  return port;
-}
-
-void ConnectToHost(ConnectionOwner& owner, const std::string& host, std::int32_t port) {
-  const ConnectionOwner::Variables main = owner.PublicVariables();
-  main.statTCP.setText(QStringLiteral("0"));
-  // A connection that stands ends as Disconnect ends it: otherwise the status bar
-  // would go on saying "Connected" and the main window would ignore the request.
-  if (owner.IsConnecting() || owner.IsConnected()) owner.mClose_Click();
-  TcpClient& client = owner.WinsockClient();
-  client.Close();
-  client.SetLocalPort(0);
-  main.RemoteIPAd = host;
-  main.RemotePort = port;
-  client.SetRemotePort(port);
-  client.SetRemoteHost(main.RemoteIPAd);
-  main.statTCP.setText(QStringLiteral("1"));  // runs DoConnect before it returns
-}
 
 frmTCPIP::frmTCPIP(ConnectionOwner& owner, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), owner_(owner) {
@@ -104,7 +75,6 @@ frmTCPIP::frmTCPIP(ConnectionOwner& owner, QWidget* parent)
 
   Form_Load();
   connect(Check1, &QCheckBox::toggled, this, &frmTCPIP::Check1_Click);
-
 }
 
 void frmTCPIP::showEvent(QShowEvent* event) {
@@ -183,7 +153,7 @@ void frmTCPIP::cmdConnect_Click() {
     return;
   }
 
-  ConnectToHost(owner_, host.toStdString(), *port);
+  owner_.ConnectToHost(host.toStdString(), *port);
   close();
 }
 

@@ -3,9 +3,6 @@
 // starts a connection. Not modal; created when shown, destroyed when closed.
 #include <QDialog>
 #include <array>
-#include <cstdint>
-#include <optional>
-#include <string>
 
 #include "ConnectionOwner.h"
 
@@ -48,11 +45,3 @@ class frmTCPIP final : public QDialog {
   // The field whose focus came with a mouse press that has not been released yet.
   QLineEdit* focusingClick_ = nullptr;
 };
-
-// A port as the user types it: 1 to 65535 in plain decimal digits; nothing otherwise.
-std::optional<std::int32_t> ReadPort(const QString& text);
-
-// The steps of Connect once host and port are known to be good: a connection that
-// stands ends, the client is closed, host and port are stored, and the connect
-// request runs DoConnect.
-void ConnectToHost(ConnectionOwner& owner, const std::string& host, std::int32_t port);

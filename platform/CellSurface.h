@@ -1,7 +1,7 @@
 #pragma once
 // The screen as the user sees it: 80 by 25 cells of glyph byte, colours, font flags
-// and inversion. Drawing fills cells; a view paints the changed rows later. Rows are
-// addressed through an index so that scrolling moves indices, not cells.
+// and inversion. Drawing fills cells; a view paints the changed rows later. Each row
+// is reached through a pointer, so that scrolling moves pointers, not cells.
 #include <algorithm>
 #include <array>
 #include <bit>

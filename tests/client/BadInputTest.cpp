@@ -8,10 +8,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
+#include "EventLoop.h"
+#include "LoopbackHost.h"
 #include "MessageBoxes.h"
 #include "frmTCPIP.h"
 #include "frmTelnet.h"
@@ -21,7 +21,7 @@ namespace {
 struct BadInput : ::testing::Test {
   void SetUp() override {
     window.show();
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(loopback.Listen());
   }
   // Opens the dialog and pastes each text into its field, as from the clipboard.
   QPointer<frmTCPIP> Fill(const QString& host, const QString& port) {
@@ -37,19 +37,19 @@ struct BadInput : ::testing::Test {
   }
   // After all that, a plain connection still works.
   void ExpectTheNextConnectionWorks(const QString& host = "127.0.0.1") {
-    QPointer<frmTCPIP> dialog = Fill(host, QString::number(server.serverPort()));
+    QPointer<frmTCPIP> dialog = Fill(host, QString::number(loopback.Port()));
     ASSERT_TRUE(dialog);
     dialog->cmdConnect->click();
-    ASSERT_TRUE(server.waitForNewConnection(5000));
-    QTcpSocket* peer = server.nextPendingConnection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsConnected(); }, 5000));
+    QTcpSocket* peer = loopback.Accept(window);
+    ASSERT_NE(peer, nullptr);
     peer->write("welcome");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Screen().RowText(0).starts_with("welcome"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Screen().RowText(0).starts_with("welcome"); },
+                                kWaitBoundMs));
     window.mClose->trigger();
     delete peer;
   }
   frmTelnet window;
-  QTcpServer server;
+  LoopbackHost loopback;
 };
 
 // Hosts are taken as typed, so a name no resolver can look up reaches the socket,
@@ -69,8 +69,8 @@ TEST_F(BadInput, HostsThatCannotBeLookedUpEndInAStatusMessage) {
     QPointer<frmTCPIP> dialog = Fill(host, "23");
     ASSERT_TRUE(dialog);
     dialog->cmdConnect->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, kWaitBoundMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, kWaitBoundMs))
         << window.PanelText("Status").toStdString();
     EXPECT_EQ(window.PanelText("Status").toStdString(), "11001 - Authoritative answer: Host not found");
     EXPECT_EQ(window.RemoteIPAd, host.toStdString());
@@ -96,7 +96,7 @@ TEST_F(BadInput, PortsThatAreNoPortGetAWarningAndNoConnection) {
     EXPECT_FALSE(window.IsConnecting());
     dialog->cmdCancel->click();
   }
-  EXPECT_FALSE(server.hasPendingConnections());
+  EXPECT_FALSE(loopback.server.hasPendingConnections());
   ExpectTheNextConnectionWorks();
 }
 

@@ -3,11 +3,10 @@
 // host dialog's Connect.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <cstring>
 
 #include "CommandLine.h"
-#include "FakeTcpClient.h"
+#include "WindowRig.h"
 #include "frmTCPIP.h"
 #include "frmTelnet.h"
 
@@ -93,16 +92,14 @@ TEST(CommandLine, EachArgumentListConnectsOrIsRefused) {
     }
     if (row.action != Action::Connect) continue;
 
-    auto owned = std::make_unique<FakeTcpClient>();
-    FakeTcpClient* fake = owned.get();
-    frmTelnet window(std::move(owned));
-    ConnectToHost(window, line.host, line.port);
-    EXPECT_EQ(fake->remoteHost, row.host);
-    EXPECT_EQ(fake->remotePort, row.port);
-    EXPECT_EQ(fake->calls.back(), "Connect");
-    EXPECT_EQ(window.RemoteIPAd, row.host);
-    EXPECT_EQ(window.RemotePort, row.port);  // what the dialog shows when opened next
-    EXPECT_EQ(window.PanelText("Status"), "Connecting to remote host");
+    WindowRig rig;
+    rig.window->ConnectToHost(line.host, line.port);
+    EXPECT_EQ(rig.fake->remoteHost, row.host);
+    EXPECT_EQ(rig.fake->remotePort, row.port);
+    EXPECT_EQ(rig.fake->calls.back(), "Connect");
+    EXPECT_EQ(rig.window->RemoteIPAd, row.host);
+    EXPECT_EQ(rig.window->RemotePort, row.port);  // what the dialog shows when opened next
+    EXPECT_EQ(rig.window->PanelText("Status"), "Connecting to remote host");
   }
 }
 

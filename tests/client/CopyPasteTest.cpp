@@ -6,14 +6,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-#include "FakeTcpClient.h"
+#include "EventLoop.h"
 #include "KeyMap.h"
+#include "LoopbackHost.h"
 #include "TerminalView.h"
+#include "WindowRig.h"
 #include "frmTCPIP.h"
 #include "frmTelnet.h"
 
@@ -35,20 +36,8 @@ void SetClipboard(const QString& text) {
 
 QString ClipboardText() { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
 
-struct CopyPaste : ::testing::Test {
-  CopyPaste() {
-    auto owned = std::make_unique<FakeTcpClient>();
-    fake = owned.get();
-    window = std::make_unique<frmTelnet>(std::move(owned));
-    window->show();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  }
-  void ConnectNow() {
-    ConnectToHost(*window, "host.test", 23);
-    fake->RaiseConnect();
-    fake->sends.clear();
-  }
+struct CopyPaste : ::testing::Test, WindowRig {
+  CopyPaste() { EXPECT_TRUE(ShowActive()); }
   QPoint Centre(int col, int row) const {
     const CellSurface& s = window->Screen();
     return {col * s.CellWidth() + s.CellWidth() / 2, row * s.CellHeight() + s.CellHeight() / 2};
@@ -59,13 +48,18 @@ struct CopyPaste : ::testing::Test {
     QTest::mouseMove(view, Centre(to.x(), to.y()));
     QTest::mouseRelease(view, Qt::LeftButton, {}, Centre(to.x(), to.y()));
   }
+  // The view has taken every change to the cells into a frame: its frame timer, which
+  // a change starts, has run out. Its only timer; a second one would make this
+  // ambiguous, so it counts as not flushed.
+  bool ViewFlushed() const {
+    const QList<QTimer*> timers = window->View()->findChildren<QTimer*>();
+    return timers.size() == 1 && !timers.front()->isActive();
+  }
   // The pixels of one cell as the view shows it.
   QImage CellImage(const QImage& view, int col, int row) const {
     const CellSurface& s = window->Screen();
     return view.copy(col * s.CellWidth(), row * s.CellHeight(), s.CellWidth(), s.CellHeight());
   }
-  FakeTcpClient* fake = nullptr;
-  std::unique_ptr<frmTelnet> window;
 };
 
 TEST_F(CopyPaste, ADragAcrossRowsCopiesTheCellsAsTextAndOnlyPaintsOverThem) {
@@ -142,11 +136,14 @@ TEST_F(CopyPaste, TheSelectionGoesWhenTheHostChangesItsTextAndOnlyThen) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     fake->RaiseData(ToBytes("\x1b[2J\x1b[Htop\r\nmiddle\r\nbottom"));
-    QTest::qWait(40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewFlushed(); }, kWaitBoundMs));
     Drag({0, 1}, {5, 1});
     ASSERT_EQ(ClipboardText(), "middle");
+    QSignalSpy blinks(window->CursorTimer(), &QTimer::timeout);
     fake->RaiseData(ToBytes(row.host));
-    QTest::qWait(60);  // frames pass and the cursor blinks
+    // The cursor has blinked off and on again since, and the view has taken all of it
+    // into its frames.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blinks.count() >= 2 && ViewFlushed(); }, kWaitBoundMs));
     EXPECT_EQ(window->View()->HasSelection(), row.kept);
     EXPECT_EQ(ClipboardText(), "middle");  // what was copied stays copied
   }
@@ -209,7 +206,7 @@ TEST_F(CopyPaste, EveryWayToPasteSendsTheTextOnceAndNoKeystroke) {
 TEST_F(CopyPaste, NothingIsPastedWithoutAConnection) {
   const std::vector<std::pair<const char*, std::function<void(CopyPaste&)>>> phases = {
       {"before any connection", [](CopyPaste&) {}},
-      {"while connecting", [](CopyPaste& t) { ConnectToHost(*t.window, "host.test", 23); }},
+      {"while connecting", [](CopyPaste& t) { t.window->ConnectToHost("host.test", 23); }},
       {"after Disconnect", [](CopyPaste& t) { t.ConnectNow(); t.window->mClose_Click(); }},
       {"after an error", [](CopyPaste& t) { t.ConnectNow(); t.fake->RaiseError(10054, "reset"); }},
   };
@@ -226,14 +223,12 @@ TEST_F(CopyPaste, NothingIsPastedWithoutAConnection) {
 }
 
 TEST(PasteOnTheWire, TheHostReceivesExactlyThePastedBytes) {
-  QTcpServer server;
-  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  LoopbackHost host;
+  ASSERT_TRUE(host.Listen());
   frmTelnet window;
   window.show();
-  ConnectToHost(window, "127.0.0.1", server.serverPort());
-  ASSERT_TRUE(server.waitForNewConnection(5000));
-  QTcpSocket* peer = server.nextPendingConnection();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsConnected(); }, 5000));
+  window.ConnectToHost("127.0.0.1", host.Port());
+  ASSERT_NE(host.Accept(window), nullptr);
 
   // Long enough to be written in several pieces by the socket.
   QString text;
@@ -245,13 +240,7 @@ TEST(PasteOnTheWire, TheHostReceivesExactlyThePastedBytes) {
   SetClipboard(text);
   window.mPaste->trigger();
 
-  QByteArray wire;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    wire += peer->readAll();
-    return wire.size() >= pasted.size();
-  }, 5000));
-  QTest::qWait(50);  // and nothing more after them
-  wire += peer->readAll();
+  const QByteArray wire = host.ReceivedUpToNow(window);
   ASSERT_TRUE(wire.endsWith(pasted)) << wire.size();
   // Anything before the paste is the client's own telnet negotiation.
   const QByteArray before = wire.left(wire.size() - pasted.size());

@@ -5,11 +5,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <malloc.h>
@@ -25,6 +28,8 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include "ConnectRequest.h"
+#include "EventLoop.h"
 #include "ReceivePathCheck.h"
 #include "TelnetCodes.h"
 #include "frmTelnet.h"
@@ -45,16 +50,45 @@ void SendAll(int fd, const ByteString& bytes) {
   }
 }
 
-// Whatever the client sends until it has been quiet for `quiet`, or closes.
-ByteString ReadUntilQuiet(int fd, std::chrono::milliseconds quiet = 300ms) {
-  ByteString got;
+// What the client sent, written by a host's thread and read by the test's.
+class Heard {
+ public:
+  void Add(const std::uint8_t* bytes, std::size_t count) {
+    const std::lock_guard lock(mutex_);
+    bytes_.insert(bytes_.end(), bytes, bytes + count);
+  }
+  ByteString Bytes() const {
+    const std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+  bool EndsWith(const ByteString& tail) const {
+    const std::lock_guard lock(mutex_);
+    return bytes_.size() >= tail.size() && std::equal(tail.rbegin(), tail.rend(), bytes_.rbegin());
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  ByteString bytes_;
+};
+
+// Set in a host's thread while it runs a script: the host is being torn down, as it
+// is when a test fails before it closed the connection.
+thread_local const std::atomic<bool>* tHostStopping = nullptr;
+
+// Reads what the client sends, into `heard` if given, until the client closes the
+// connection. Every test closes it once it has seen what it waits for; the bound only
+// keeps a broken test from hanging.
+void ReadUntilClosed(int fd, Heard* heard = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + 120s;
   std::uint8_t buffer[4096];
   for (;;) {
+    if (std::chrono::steady_clock::now() >= end || (tHostStopping && *tHostStopping)) return;
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) return got;
+    if (::poll(&p, 1, 100) < 0 && errno != EINTR) return;
+    if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return got;
-    got.insert(got.end(), buffer, buffer + n);
+    if (n <= 0) return;
+    if (heard) heard->Add(buffer, static_cast<std::size_t>(n));
   }
 }
 
@@ -92,21 +126,21 @@ class ScriptedHost {
     ::close(listener_);
   }
   int Port() const { return port_; }
-  int Served() const { return served_; }
+  // The first `count` scripts have run to their end.
+  bool Finished(int count) const { return served_ >= count; }
   // Every script has run to its end.
-  bool Done() const { return served_ == static_cast<int>(scripts_.size()) && idle_; }
+  bool Done() const { return Finished(static_cast<int>(scripts_.size())); }
 
  private:
   void Serve() {
+    tHostStopping = &stop_;
     while (!stop_ && served_ < static_cast<int>(scripts_.size())) {
       pollfd p{listener_, POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
       const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
-      idle_ = false;
       scripts_[static_cast<std::size_t>(served_)](fd);
       ++served_;
-      idle_ = true;
     }
   }
 
@@ -116,19 +150,23 @@ class ScriptedHost {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> served_{0};
-  std::atomic<bool> idle_{true};
 };
 
 struct FaultInjection : ::testing::Test {
-  void Connect(const std::string& host, int port) {
-    window.RemoteIPAd = host;
-    window.RemotePort = port;
-    window.statTCP->setText("0");
-    window.statTCP->setText("1");
-  }
-  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+  void Connect(const std::string& host, int port) { RequestConnect(window, host, port); }
+  // Bounds generous enough for a machine busy with other work; no test waits them out.
+  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
     return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
   }
+  // Everything the window has sent so far has reached `heard`: a marker sent now
+  // through the window's own client arrives behind it. IAC NOP, which the window
+  // itself never sends.
+  bool SentSoFarArrived(const Heard& heard) {
+    if (!HandlePostedEvents()) return false;
+    window.WinsockClient().SendData(kMarker);
+    return WaitFor([&] { return heard.EndsWith(kMarker); });
+  }
+  static inline const ByteString kMarker = {IAC, 241, IAC, 241};
   bool WaitUntilEnded() { return WaitFor([&] { return !window.IsConnecting(); }); }
   std::string Row(int r) {
     const auto& row = window.Terminal().ScreenText[r];
@@ -139,6 +177,20 @@ struct FaultInjection : ::testing::Test {
   void ExpectTerminalSound() {
     const auto broken = receive_check::CheckAll(window.Terminal(), window.Engine(), window.Screen());
     EXPECT_FALSE(broken) << *broken;
+  }
+  // After a fault, a plain connection works: a host greets, the greeting shows, and
+  // Disconnect ends it.
+  void ExpectTheNextConnectionWorks(const std::string& greeting) {
+    ScriptedHost host({[&](int fd) {
+      SendAll(fd, ByteString(greeting.begin(), greeting.end()));
+      ReadUntilClosed(fd);
+      ::close(fd);
+    }});
+    Connect("127.0.0.1", host.Port());
+    ASSERT_TRUE(WaitFor([&] { return Row(0) == greeting; })) << Row(0);
+    EXPECT_EQ(window.PanelText("Mode"), "Connected");
+    window.mClose->trigger();
+    ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
   }
   frmTelnet window;
 };
@@ -175,14 +227,14 @@ TEST_F(FaultInjection, TheHostClosingInsideACommandCarriesOverToTheNextConnectio
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ByteString heard;
+    Heard heard;
     ScriptedHost host({[&](int fd) {
                          SendAll(fd, c.first);
                          ::close(fd);
                        },
                        [&](int fd) {
                          SendAll(fd, c.second);
-                         heard = ReadUntilQuiet(fd);
+                         ReadUntilClosed(fd, &heard);
                          ::close(fd);
                        }});
     Connect("127.0.0.1", host.Port());
@@ -193,11 +245,16 @@ TEST_F(FaultInjection, TheHostClosingInsideACommandCarriesOverToTheNextConnectio
     EXPECT_EQ(Row(0), c.first[0] == 'o' ? "one" : "");
 
     Connect("127.0.0.1", host.Port());
+    // The row shows the last of the host's bytes; the replies to those before it went
+    // out as they were read, ahead of the marker.
+    ASSERT_TRUE(WaitFor([&] { return Row(0) == c.row0; })) << Row(0);
+    ASSERT_TRUE(SentSoFarArrived(heard));
+    window.mClose->trigger();
     ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
-    ASSERT_TRUE(WaitUntilEnded());
     ByteString expected = kOffer;
     expected.insert(expected.end(), c.replies.begin(), c.replies.end());
-    EXPECT_EQ(heard, expected);
+    expected.insert(expected.end(), kMarker.begin(), kMarker.end());
+    EXPECT_EQ(heard.Bytes(), expected);
     EXPECT_EQ(Row(0), c.row0);
     EXPECT_EQ(window.Engine().TelnetState, StateData);
     ExpectTerminalSound();
@@ -224,7 +281,7 @@ TEST_F(FaultInjection, AResetInTheMiddleOfAMegabyteIsAnErrorAndTheNextConnection
                      },
                      [](int fd) {
                        SendAll(fd, {'a', 'f', 't', 'e', 'r'});
-                       ReadUntilQuiet(fd);
+                       ReadUntilClosed(fd);
                        ::close(fd);
                      }});
   Connect("127.0.0.1", host.Port());
@@ -270,10 +327,11 @@ TEST_F(FaultInjection, DisconnectWhileTheHostSendsTenMegabytesWithoutPause) {
   EXPECT_FALSE(window.IsConnected());
   EXPECT_EQ(window.WinsockClient().State(), SocketState::Closed);
 
-  // Nothing more is read or drawn, and the host finds the connection gone.
+  // Nothing more is read or drawn, and the host finds the connection gone: once it
+  // has, and every event pending by then has run, the screen is as it was.
   const std::string before = Row(23);
-  ASSERT_TRUE(WaitFor([&] { return host.Done(); }, 30s)) << sent << " bytes sent";
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitFor([&] { return host.Done(); }, 60s)) << sent << " bytes sent";
+  ASSERT_TRUE(HandlePostedEvents());
   EXPECT_EQ(Row(23), before);
   std::cout << "the host sent " << sent << " bytes before it found the connection gone\n";
   ExpectTerminalSound();
@@ -306,40 +364,52 @@ TEST_F(FaultInjection, FailedAttemptsAreReportedAndTheNextConnectionWorks) {
     ASSERT_TRUE(WaitFor([&] { return !window.IsConnecting(); }, 30s));
     EXPECT_TRUE(window.PanelText("Status").startsWith(c.status)) << window.PanelText("Status").toStdString();
     EXPECT_EQ(window.PanelText("Mode"), modeBefore);
-
-    ScriptedHost host({[](int fd) {
-      SendAll(fd, {'u', 'p'});
-      ReadUntilQuiet(fd);
-      ::close(fd);
-    }});
-    Connect("127.0.0.1", host.Port());
-    ASSERT_TRUE(WaitFor([&] { return Row(0) == "up"; }));
-    EXPECT_EQ(window.PanelText("Mode"), "Connected");
-    window.mClose->trigger();
-    ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
+    ExpectTheNextConnectionWorks("up");
   }
 }
 
 TEST_F(FaultInjection, AHostThatAcceptsAndNeverSendsLeavesTheWindowConnectedAndResponsive) {
-  ByteString heard;
+  Heard heard;
   ScriptedHost host({[&](int fd) {
-    heard = ReadUntilQuiet(fd, 2s);  // ends when the client has closed
+    ReadUntilClosed(fd, &heard);
     ::close(fd);
   }});
   Connect("127.0.0.1", host.Port());
   ASSERT_TRUE(WaitFor([&] { return window.IsConnected(); }));
-  QTest::qWait(500);
+  // The host has the offer and says nothing: the window waits for it, connected.
+  ASSERT_TRUE(WaitFor([&] { return heard.Bytes() == kOffer; }));
   EXPECT_TRUE(window.IsConnected());
   EXPECT_EQ(window.PanelText("Status"), "Connection accepted by remote host");
   window.show();
   QTest::keyClicks(&window, "hi");
-  QTest::qWait(100);
+  // The keys reached the host, and the window is still as connected as it was.
+  ASSERT_TRUE(SentSoFarArrived(heard));
+  EXPECT_TRUE(window.IsConnected());
+  EXPECT_EQ(window.PanelText("Status"), "Connection accepted by remote host");
   window.mClose->trigger();
   EXPECT_EQ(window.PanelText("Mode"), "Closed");
   ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
   ByteString expected = kOffer;
   expected.insert(expected.end(), {'h', 'i'});
-  EXPECT_EQ(heard, expected);
+  expected.insert(expected.end(), kMarker.begin(), kMarker.end());
+  EXPECT_EQ(heard.Bytes(), expected);
+}
+
+// Whether the system has sent the opening of a connection to 127.0.0.1:`port` again,
+// unanswered: the connection's socket is still in SYN-SENT and counts a retransmission.
+bool HandshakeRetried(int port) {
+  QFile table(QStringLiteral("/proc/net/tcp"));
+  if (!table.open(QIODevice::ReadOnly)) return false;
+  const QByteArray remote = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+  for (const QByteArray& line : table.readAll().split('\n')) {
+    // sl, local address, remote address, state, queues, timer, retransmissions, ...
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() > 6 && fields[2] == remote && fields[3] == "02" &&
+        fields[6].toUInt(nullptr, 16) > 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // A listener whose queue is full drops the handshake, as a host that has vanished
@@ -354,7 +424,8 @@ TEST_F(FaultInjection, AnAttemptThatIsNeverAnsweredEndsWithDisconnect) {
   ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
 
   Connect("127.0.0.1", full.Port());
-  QTest::qWait(1000);
+  // Unanswered long enough for the system to try the handshake again.
+  ASSERT_TRUE(WaitFor([&] { return HandshakeRetried(full.Port()); }));
   EXPECT_TRUE(window.IsConnecting());
   EXPECT_FALSE(window.IsConnected());
   EXPECT_EQ(window.PanelText("Status"), "Connecting to remote host");
@@ -362,16 +433,7 @@ TEST_F(FaultInjection, AnAttemptThatIsNeverAnsweredEndsWithDisconnect) {
   EXPECT_FALSE(window.IsConnecting());
   EXPECT_EQ(window.PanelText("Mode"), "Closed");
   ::close(filler);
-
-  ScriptedHost host({[](int fd) {
-    SendAll(fd, {'o', 'k'});
-    ReadUntilQuiet(fd);
-    ::close(fd);
-  }});
-  Connect("127.0.0.1", host.Port());
-  ASSERT_TRUE(WaitFor([&] { return Row(0) == "ok"; }));
-  window.mClose->trigger();
-  ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
+  ExpectTheNextConnectionWorks("ok");
 }
 
 int OpenDescriptors() {
@@ -396,7 +458,7 @@ TEST_F(FaultInjection, FiveHundredConnectionsLeakNeitherDescriptorsNorMemory) {
   for (int i = 0; i < kWarmUp + kCycles; ++i) {
     scripts.push_back([&greeting, i](int fd) {
       SendAll(fd, greeting);
-      if (i % 2 == 0) ReadUntilQuiet(fd, 5s);  // until the client closes
+      if (i % 2 == 0) ReadUntilClosed(fd);
       ::close(fd);
     });
   }
@@ -405,7 +467,9 @@ TEST_F(FaultInjection, FiveHundredConnectionsLeakNeitherDescriptorsNorMemory) {
   std::size_t heapBefore = 0;
   for (int i = 0; i < kWarmUp + kCycles; ++i) {
     if (i == kWarmUp) {
-      QTest::qWait(50);
+      // The host's side of the last connection is closed too, and nothing is pending.
+      ASSERT_TRUE(WaitFor([&] { return host.Finished(kWarmUp); }));
+      ASSERT_TRUE(HandlePostedEvents());
       fdsBefore = OpenDescriptors();
       heapBefore = HeapInUse();
     }
@@ -419,7 +483,7 @@ TEST_F(FaultInjection, FiveHundredConnectionsLeakNeitherDescriptorsNorMemory) {
     ASSERT_FALSE(window.IsConnecting());
   }
   ASSERT_TRUE(WaitFor([&] { return host.Done(); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(HandlePostedEvents());
   const int fdsAfter = OpenDescriptors();
   const std::size_t heapAfter = HeapInUse();
   std::cout << "descriptors before " << fdsBefore << ", after " << fdsAfter << "; heap before "

@@ -5,11 +5,11 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
-#include "FakeTcpClient.h"
+#include "ConnectRequest.h"
+#include "LoopbackHost.h"
+#include "WindowRig.h"
 #include "frmTelnet.h"
 
 namespace {
@@ -100,25 +100,8 @@ void Type(QWidget* window, const Key& k) {
   QTest::sendKeyEvent(QTest::Click, window, k.key, k.text, k.modifiers);
 }
 
-struct Keyboard : ::testing::Test {
-  Keyboard() {
-    auto owned = std::make_unique<FakeTcpClient>();
-    fake = owned.get();
-    window = std::make_unique<frmTelnet>(std::move(owned));
-    window->show();
-    window->activateWindow();
-    // Shortcuts only act in the active window, as they do for a person.
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  }
-  void ConnectNow() {
-    window->RemoteIPAd = "host.test";
-    window->statTCP->setText("0");
-    window->statTCP->setText("1");
-    fake->RaiseConnect();
-    fake->sends.clear();
-  }
-  FakeTcpClient* fake = nullptr;
-  std::unique_ptr<frmTelnet> window;
+struct Keyboard : ::testing::Test, WindowRig {
+  Keyboard() { EXPECT_TRUE(ShowActive()); }
 };
 
 TEST_F(Keyboard, EachKeystrokeIsOneMessageOfItsBytes) {
@@ -217,33 +200,15 @@ TEST_F(Keyboard, AKeystrokeThatCannotGoOutEndsTheConnectionVisibly) {
 // The same keys through the real socket to a server on 127.0.0.1.
 struct KeyboardOnTheWire : ::testing::Test {
   void SetUp() override {
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(host.Listen());
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.RemoteIPAd = "127.0.0.1";
-    window.RemotePort = server.serverPort();
-    window.statTCP->setText("0");
-    window.statTCP->setText("1");
-    ASSERT_TRUE(server.waitForNewConnection(5000));
-    peer = server.nextPendingConnection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.IsConnected(); }, 5000));
+    RequestConnect(window, "127.0.0.1", host.Port());
+    ASSERT_NE(host.Accept(window), nullptr);
   }
-  // Everything the server has received, once `count` bytes have come.
-  QByteArray Received(qsizetype count) {
-    const bool arrived = QTest::qWaitFor([&] {
-      received += peer->readAll();
-      return received.size() >= count;
-    }, 5000);
-    EXPECT_TRUE(arrived);
-    QTest::qWait(50);  // and nothing more after them
-    received += peer->readAll();
-    return received;
-  }
-  QTcpServer server;
+  LoopbackHost host;
   frmTelnet window;
-  QTcpSocket* peer = nullptr;
-  QByteArray received;
 };
 
 TEST_F(KeyboardOnTheWire, TheHostReceivesExactlyTheBytesOfTheKeys) {
@@ -252,7 +217,7 @@ TEST_F(KeyboardOnTheWire, TheHostReceivesExactlyTheBytesOfTheKeys) {
     Type(&window, k);
     typed.append(reinterpret_cast<const char*>(k.sent.data()), static_cast<qsizetype>(k.sent.size()));
   }
-  const QByteArray wire = Received(typed.size());
+  const QByteArray wire = host.ReceivedUpToNow(window);
   ASSERT_TRUE(wire.endsWith(typed)) << wire.toHex(' ').toStdString();
   // Anything before the keys is the client's own telnet negotiation.
   const QByteArray before = wire.left(wire.size() - typed.size());

@@ -10,38 +10,31 @@
 #include <QTest>
 #include <QTimer>
 
+#include "EventLoop.h"
 #include "AboutBox.h"
+#include "ConnectRequest.h"
+#include "LoopbackHost.h"
 #include "frmTelnet.h"
 
 namespace {
 
 struct Loopback : ::testing::Test {
-  void SetUp() override { ASSERT_TRUE(server.listen(QHostAddress::LocalHost)); }
-  void Connect(const std::string& host, int port) {
-    window.RemoteIPAd = host;
-    window.RemotePort = port;
-    window.statTCP->setText("0");
-    window.statTCP->setText("1");
-  }
-  QTcpSocket* Accept() {
-    if (!server.waitForNewConnection(5000)) return nullptr;
-    QTcpSocket* peer = server.nextPendingConnection();
-    if (!QTest::qWaitFor([&] { return window.IsConnected(); }, 5000)) return nullptr;
-    return peer;
-  }
+  void SetUp() override { ASSERT_TRUE(host.Listen()); }
+  void Connect(const std::string& name, int port) { RequestConnect(window, name, port); }
+  QTcpSocket* Accept() { return host.Accept(window); }
   std::string Row(int r) {
     const auto& row = window.Terminal().ScreenText[r];
     return std::string(row.begin(), row.end());
   }
   bool WaitForRow(int r, const std::string& prefix) {
-    return QTest::qWaitFor([&] { return Row(r).rfind(prefix, 0) == 0; }, 5000);
+    return QTest::qWaitFor([&] { return Row(r).rfind(prefix, 0) == 0; }, kWaitBoundMs);
   }
-  QTcpServer server;
+  LoopbackHost host;
   frmTelnet window;
 };
 
 TEST_F(Loopback, ConnectsAndShowsTextSplitAcrossReads) {
-  Connect("127.0.0.1", server.serverPort());
+  Connect("127.0.0.1", host.Port());
   QTcpSocket* peer = Accept();
   ASSERT_NE(peer, nullptr);
   EXPECT_EQ(window.PanelText("Mode"), "Connected");
@@ -54,14 +47,15 @@ TEST_F(Loopback, ConnectsAndShowsTextSplitAcrossReads) {
   ASSERT_TRUE(WaitForRow(0, "hel"));
   peer->write("lo\r\nwor");
   peer->flush();
-  QTest::qWait(20);
+  // Shown before the rest is written, so the word is split across two reads.
+  ASSERT_TRUE(WaitForRow(1, "wor"));
   peer->write("ld");
   ASSERT_TRUE(WaitForRow(1, "world"));
   EXPECT_EQ(Row(0).substr(0, 6), "hello ");
 }
 
 TEST_F(Loopback, AHundredThousandBytesAreShownCompletely) {
-  Connect("127.0.0.1", server.serverPort());
+  Connect("127.0.0.1", host.Port());
   QTcpSocket* peer = Accept();
   ASSERT_NE(peer, nullptr);
   QByteArray payload;
@@ -78,12 +72,12 @@ TEST_F(Loopback, AHundredThousandBytesAreShownCompletely) {
 }
 
 TEST_F(Loopback, TheHostClosingShowsClosed) {
-  Connect("127.0.0.1", server.serverPort());
+  Connect("127.0.0.1", host.Port());
   QTcpSocket* peer = Accept();
   ASSERT_NE(peer, nullptr);
   peer->write("bye");
   peer->disconnectFromHost();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.PanelText("Mode") == "Closed"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.PanelText("Mode") == "Closed"; }, kWaitBoundMs));
   EXPECT_EQ(window.PanelText("Status"), "Connection reset");
   EXPECT_EQ(window.PanelText("Rip"), "");
   EXPECT_EQ(Row(0).substr(0, 3), "bye");
@@ -92,31 +86,31 @@ TEST_F(Loopback, TheHostClosingShowsClosed) {
 }
 
 TEST_F(Loopback, ARefusedPortShowsTheErrorNumberAndDescription) {
-  const quint16 port = server.serverPort();
-  server.close();
+  const quint16 port = host.Port();
+  host.server.close();
   Connect("127.0.0.1", port);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, kWaitBoundMs));
   EXPECT_EQ(window.PanelText("Status"), "10061 - Connection is forcefully rejected");
   EXPECT_EQ(window.PanelText("Mode"), "No connection");
 }
 
 TEST_F(Loopback, AnUnknownHostShowsHostNotFound) {
   Connect("no-such-host.invalid", 23);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsConnecting(); }, kWaitBoundMs));
   EXPECT_TRUE(window.PanelText("Status").startsWith("11001 - ")) << window.PanelText("Status").toStdString();
 }
 
 TEST_F(Loopback, DisconnectEndsTheConnection) {
-  Connect("127.0.0.1", server.serverPort());
+  Connect("127.0.0.1", host.Port());
   QTcpSocket* peer = Accept();
   ASSERT_NE(peer, nullptr);
   window.mClose_Click();
   EXPECT_EQ(window.PanelText("Mode"), "Closed");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, kWaitBoundMs));
 }
 
 TEST_F(Loopback, ReceivedDataIsDrawnWhileTheAboutBoxIsOpen) {
-  Connect("127.0.0.1", server.serverPort());
+  Connect("127.0.0.1", host.Port());
   QTcpSocket* peer = Accept();
   ASSERT_NE(peer, nullptr);
   window.show();
@@ -135,7 +129,7 @@ TEST_F(Loopback, ReceivedDataIsDrawnWhileTheAboutBoxIsOpen) {
 
   box->findChild<QPushButton*>("OK")->click();
   EXPECT_TRUE(window.isEnabled());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, kWaitBoundMs));
 }
 
 }  // namespace

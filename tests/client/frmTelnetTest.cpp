@@ -10,31 +10,17 @@
 
 #include <regex>
 
-#include "FakeTcpClient.h"
 #include "TraceCapture.h"
+#include "WindowRig.h"
 #include "frmTelnet.h"
 
 namespace {
 
-struct Window : ::testing::Test {
-  Window() {
-    auto owned = std::make_unique<FakeTcpClient>();
-    fake = owned.get();
-    window = std::make_unique<frmTelnet>(std::move(owned));
-    fake->calls.clear();
-  }
+struct Window : ::testing::Test, WindowRig {
   std::vector<QString> Panels() const {
     return {window->PanelText("Mode"), window->PanelText("Lip"), window->PanelText("Rip"),
             window->PanelText("Status")};
   }
-  void RequestConnect(const std::string& host, std::int32_t port) {
-    window->RemoteIPAd = host;
-    window->RemotePort = port;
-    window->statTCP->setText("0");
-    window->statTCP->setText("1");
-  }
-  FakeTcpClient* fake = nullptr;
-  std::unique_ptr<frmTelnet> window;
 };
 
 TEST_F(Window, StartsWithTheLocalAddressAndTheStartTexts) {

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "EventLoop.h"
 #include "AboutBox.h"
 #include "AboutSettings.h"
 #include "MessageBoxCatcher.h"
@@ -56,7 +57,7 @@ TEST_F(About, DisablesTheMainWindowUntilClosedByButtonEnterOrEsc) {
     close(box);
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(mainWindow.cursor().shape(), Qt::ArrowCursor);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 2000)) << "the box is destroyed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, kWaitBoundMs)) << "the box is destroyed";
   }
 }
 
@@ -152,7 +153,7 @@ TEST_F(About, SystemInfoStartsTheFirstProgramOnThePathOrSaysItIsUnavailable) {
   caught = CatchMessageBox([&] { box.findChild<QPushButton*>("SysInfo")->click(); });
   EXPECT_FALSE(caught.shown);
   EXPECT_TRUE(
-      QTest::qWaitFor([&] { return QFile::exists(ran) && QFileInfo(ran).size() > 0; }, 5000));
+      QTest::qWaitFor([&] { return QFile::exists(ran) && QFileInfo(ran).size() > 0; }, kWaitBoundMs));
 
   qputenv("PATH", savedPath);
 }

@@ -11,20 +11,16 @@
 #include <QScreen>
 #include <QTest>
 
-#include "FakeTcpClient.h"
+#include "EventLoop.h"
 #include "MessageBoxes.h"
+#include "WindowRig.h"
 #include "frmTCPIP.h"
 #include "frmTelnet.h"
 
 namespace {
 
-struct RemoteHost : ::testing::Test {
-  RemoteHost() {
-    auto owned = std::make_unique<FakeTcpClient>();
-    fake = owned.get();
-    window = std::make_unique<frmTelnet>(std::move(owned));
-    window->show();
-  }
+struct RemoteHost : ::testing::Test, WindowRig {
+  RemoteHost() { window->show(); }
   frmTCPIP* Open() {
     window->mSettings->trigger();
     frmTCPIP* dialog = window->RemoteHostDialog();
@@ -38,12 +34,9 @@ struct RemoteHost : ::testing::Test {
     QTest::keyClick(dialog->txtPort, Qt::Key_Return);
   }
   static bool Gone(const QPointer<frmTCPIP>& dialog) {
-    return QTest::qWaitFor([&] { return dialog.isNull(); }, 2000);
+    return QTest::qWaitFor([&] { return dialog.isNull(); }, kWaitBoundMs);
   }
   int ConnectCalls() const { return static_cast<int>(std::count(fake->calls.begin(), fake->calls.end(), "Connect")); }
-
-  FakeTcpClient* fake = nullptr;
-  std::unique_ptr<frmTelnet> window;
 };
 
 TEST_F(RemoteHost, IsLaidOutInTwipsWithItsCaptionsAndFlags) {
@@ -170,8 +163,7 @@ TEST_F(RemoteHost, ConnectRaisesOneRequestWithHostAndPort) {
 }
 
 TEST_F(RemoteHost, ConnectWhileConnectedEndsTheOldConnectionAndMakesTheNew) {
-  window->RemoteIPAd = "old.example";
-  window->statTCP->setText("1");
+  RequestConnect("old.example");
   fake->RaiseConnect();
   ASSERT_TRUE(window->IsConnected());
 
@@ -190,8 +182,7 @@ TEST_F(RemoteHost, ConnectWhileConnectedEndsTheOldConnectionAndMakesTheNew) {
 }
 
 TEST_F(RemoteHost, ConnectWhileStillConnectingStartsAfresh) {
-  window->RemoteIPAd = "slow.example";
-  window->statTCP->setText("1");
+  RequestConnect("slow.example");
   ASSERT_TRUE(window->IsConnecting());
   TypeAndEnter(Open(), "fast.example", "23");
   EXPECT_EQ(ConnectCalls(), 1);
@@ -200,8 +191,7 @@ TEST_F(RemoteHost, ConnectWhileStillConnectingStartsAfresh) {
 }
 
 TEST_F(RemoteHost, CancelAfterEditsChangesNothing) {
-  window->RemoteIPAd = "kept.example";
-  window->statTCP->setText("1");
+  RequestConnect("kept.example");
   fake->RaiseConnect();
   QPointer<frmTCPIP> dialog = Open();
   dialog->txtRemoteAddress->setText("other.example");
@@ -296,7 +286,7 @@ TEST_F(RemoteHost, TypingReplacesAFieldHoweverItGotTheFocus) {
       row.focus(dialog);
     }
     QLineEdit* field = std::string(row.field) == "host" ? dialog->txtRemoteAddress : dialog->txtPort;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitBoundMs));
     EXPECT_EQ(field->selectedText(), field->text());
     QTest::keyClicks(field, "80");
     EXPECT_EQ(field->text(), "80");

@@ -7,14 +7,10 @@
 #include <QTemporaryDir>
 #include <iostream>
 
+#include "Colors.h"
 #include "TelnetPeer.h"
 
 namespace {
-
-constexpr Color kBlack{0, 0, 0};
-constexpr Color kGrey{224, 224, 224};
-constexpr Color kDarkRed{128, 0, 0};
-constexpr Color kDarkBlue{0, 0, 128};
 
 TEST(ScreenThroughPeer, CursorAddressingColoursAndErasing) {
   TelnetPeer peer("busybox", {{"TERM", "vt100"}});

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QTcpServer>
 #include <QTest>
 #include <csignal>
@@ -10,6 +9,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "ConnectRequest.h"
+#include "EventLoop.h"
 #include "QtTcpClient.h"
 #include "TelnetCodes.h"
 
@@ -171,7 +172,7 @@ bool TelnetPeer::Start(std::chrono::milliseconds timeout) {
   process_.setChildProcessModifier([] { setsid(); });
   process_.start(QStringLiteral("bash"), {QStringLiteral(BRINDLE_E2E_DIR "/start-peer.sh"),
                                           QString::fromStdString(kind_), QString::number(port_)});
-  if (!process_.waitForStarted(5000)) {
+  if (!process_.waitForStarted(kWaitBoundMs)) {
     error_ = "could not run start-peer.sh";
     return false;
   }
@@ -215,10 +216,7 @@ PeerSession::PeerSession(TelnetPeer& peer, std::unique_ptr<RecordingTcpClient> c
     : peer_(peer), client_(client.get()), window_(std::move(client)) {}
 
 bool PeerSession::Connect(std::chrono::milliseconds timeout) {
-  window_.RemoteIPAd = "127.0.0.1";
-  window_.RemotePort = peer_.Port();
-  window_.statTCP->setText(QStringLiteral("0"));
-  window_.statTCP->setText(QStringLiteral("1"));
+  RequestConnect(window_, "127.0.0.1", peer_.Port());
   return WaitFor([&] { return window_.IsConnected(); }, timeout);
 }
 

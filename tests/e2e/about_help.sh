@@ -15,8 +15,8 @@ xdotool windowfocus --sync "$main"
 xdotool key F1
 wait_until 10 xdotool search --name '^Brindle Help$' || fail "F1 showed no help window"
 help=$(xdotool search --name '^Brindle Help$' | head -n 1)
-# Screenshots for a person to look at (BRINDLE_SCREENSHOT_DIR); a moment lets Qt paint.
-[ -n "$shots" ] && { sleep 0.5; import -window root "$shots/help.png"; }
+# Screenshots for a person to look at (BRINDLE_SCREENSHOT_DIR).
+[ -n "$shots" ] && screenshot "$shots/help.png"
 xdotool windowmove "$help" 400 300
 
 about_open() { xwininfo -root -tree | grep -q ' 281x353+'; }
@@ -47,7 +47,7 @@ open_about() {
 }
 
 open_about
-[ -n "$shots" ] && { sleep 0.5; import -window root "$shots/about.png"; }
+[ -n "$shots" ] && screenshot "$shots/about.png"
 xdotool key Escape
 wait_until 5 bash -c '! xwininfo -root -tree | grep -q " 281x353+"' || fail "Esc did not close the About box"
 

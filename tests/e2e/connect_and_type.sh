@@ -19,7 +19,7 @@ wait_until 10 test -s "$screen" || fail "no screen dump"
 shows() { grep -q -- "$1" "$screen"; }
 # BRINDLE_SCREENSHOT=path.png keeps pictures of the dialog and of the session.
 shots=${BRINDLE_SCREENSHOT:-}
-shot() { if [ -n "$shots" ]; then import -window root "$1"; fi; }
+shot() { if [ -n "$shots" ]; then screenshot "$1"; fi; }
 
 dialog_open() { xdotool search --name '^Remote host$'; }
 

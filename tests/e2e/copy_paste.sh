@@ -33,7 +33,7 @@ row=$(row_of '^echo pa6ste *$')
 xdotool mousemove --window "$win" $(cell 0 "$row") mousedown 1
 # shellcheck disable=SC2046
 xdotool mousemove --window "$win" $(cell 20 "$row")
-[ -n "${BRINDLE_SCREENSHOT:-}" ] && { sleep 0.5; import -window root "$BRINDLE_SCREENSHOT"; }
+[ -n "${BRINDLE_SCREENSHOT:-}" ] && screenshot "$BRINDLE_SCREENSHOT"
 xdotool mouseup 1
 
 # The middle button pastes the selection: the shell runs "echo pa6ste" again.

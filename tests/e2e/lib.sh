@@ -54,6 +54,22 @@ start_xvfb() {
   mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 }
 
+# Keeps a picture of the whole screen in FILE, for a person to look at: once two
+# captures in a row are alike, the program has painted what it was asked to. A screen
+# that never settles (a blinking cursor caught twice) is kept as last seen.
+screenshot() {
+  local out=$1 previous=$E2E_TMP/shot-previous.ppm current=$E2E_TMP/shot-current.ppm
+  local end=$((SECONDS + 10))
+  import -window root "$previous"
+  while :; do
+    import -window root "$current"
+    cmp -s "$previous" "$current" && break
+    [ $SECONDS -ge $end ] && break
+    mv "$current" "$previous"
+  done
+  convert "$current" "$out"
+}
+
 # Whether the X window with this id has the keyboard focus.
 focus_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 

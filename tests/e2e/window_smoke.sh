@@ -13,6 +13,6 @@ echo "window $win: ${width}x${height}"
 # 25 rows of 16 pixels, a 20-pixel status bar and a menu bar.
 menu=$((height - 400 - 20))
 [ "$menu" -ge 15 ] && [ "$menu" -le 40 ] || fail "height $height leaves $menu pixels for the menu bar"
-if [ -n "${BRINDLE_SCREENSHOT:-}" ]; then import -window root "$BRINDLE_SCREENSHOT"; fi
+if [ -n "${BRINDLE_SCREENSHOT:-}" ]; then screenshot "$BRINDLE_SCREENSHOT"; fi
 exit_brindle
 echo "ok"

@@ -90,6 +90,55 @@ TEST(FuzzChecks, CatchPlantedFaults) {
   }
 }
 
+// The comparison of the two paths: two rigs fed alike agree, and a difference planted
+// in the second in any one respect is reported.
+TEST(FuzzChecks, TheTwoPathsMustAgreeInEveryRespect) {
+  using namespace telnet;
+  struct Plant {
+    const char* name;
+    void (*plant)(TerminalRig&, std::vector<ByteString>&);
+  };
+  const Plant plants[] = {
+      {"nothing", [](TerminalRig&, std::vector<ByteString>&) {}},
+      {"a reply more", [](TerminalRig&, std::vector<ByteString>& replies) { replies.push_back({IAC, WONT, 1}); }},
+      {"a reply split in two",
+       [](TerminalRig&, std::vector<ByteString>& replies) {
+         replies.back().pop_back();
+         replies.push_back({SE});
+       }},
+      {"the receive state", [](TerminalRig& r, std::vector<ByteString>&) { r.engine.TelnetState = StateCommand; }},
+      {"a character of the model", [](TerminalRig& r, std::vector<ByteString>&) { r.term.ScreenText[24][79] = 'x'; }},
+      {"an attribute of the model", [](TerminalRig& r, std::vector<ByteString>&) { r.term.ScreenAttr[0][0] = 31; }},
+      {"the cursor's column", [](TerminalRig& r, std::vector<ByteString>&) { ++r.term.CursorCol; }},
+      {"the cursor hidden", [](TerminalRig& r, std::vector<ByteString>&) { r.term.CursorTimerTick(); }},
+      {"a cell's colour",
+       [](TerminalRig& r, std::vector<ByteString>&) {
+         r.surface.SetTextColor({128, 0, 0});
+         r.surface.TextOut(0, 0, reinterpret_cast<const std::uint8_t*>("h"), 1);
+       }},
+      {"a bell", [](TerminalRig& r, std::vector<ByteString>&) { r.surface.Beep(); }},
+  };
+  const ByteString input = Bytes({IAC, SB, 24, 1, IAC, SE}) + "hello\r\n\x1b[1;31mred";
+  for (const Plant& p : plants) {
+    SCOPED_TRACE(p.name);
+    TerminalRig byByte;
+    TerminalRig batched;
+    byByte.host.receiving = true;
+    byByte.term.CursorHold(true);
+    for (std::uint8_t b : input) byByte.engine.Dispatch(b);
+    byByte.term.CursorHold(false);
+    byByte.host.receiving = false;
+    batched.Feed(input);
+    std::vector<ByteString> replies = byByte.sender.sends;
+    std::vector<ByteString> batchedReplies = batched.sender.sends;
+    ASSERT_EQ(replies.size(), 1u);
+    p.plant(batched, batchedReplies);
+    const auto apart = CompareOutcomes({byByte.term, byByte.engine, byByte.surface, replies},
+                                       {batched.term, batched.engine, batched.surface, batchedReplies});
+    EXPECT_EQ(apart.has_value(), std::string(p.name) != "nothing") << apart.value_or("");
+  }
+}
+
 TEST(FuzzChecks, RepliesDecodeIntoMessagesOrNot) {
   using namespace telnet;
   struct Row {

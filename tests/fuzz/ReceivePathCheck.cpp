@@ -15,14 +15,6 @@ using namespace telnet;
 
 std::string Num(int v) { return std::to_string(v); }
 
-ByteString Join(std::initializer_list<std::uint8_t> head, std::string_view text = {},
-                std::initializer_list<std::uint8_t> tail = {}) {
-  ByteString out(head);
-  AppendText(out, text);
-  out.insert(out.end(), tail);
-  return out;
-}
-
 const ByteString kOffer = {IAC, DO,   OptEcho,         IAC, DO,   OptSuppressGoAhead,
                            IAC, WILL, OptNaws,         IAC, WILL, OptTerminalType,
                            IAC, WILL, OptTerminalSpeed};
@@ -74,20 +66,20 @@ AllowedReply RepliesFor(std::uint8_t state, std::uint8_t b, std::int16_t slot0, 
       if (b != SE) return {};
       // IAC SE looks at what the last subnegotiation left, whether or not one is open.
       if (slot0 == OptTerminalType && slot1 == SEND) {
-        return {{Join({IAC, SB, OptTerminalType, IS}, "DEC-VT100", {IAC, SE})}};
+        return {{Bytes({IAC, SB, OptTerminalType, IS}) + "DEC-VT100" + Bytes({IAC, SE})}};
       }
       if (slot0 == OptTerminalSpeed && slot1 == SEND) {
-        return {{{IAC, WILL, SE}, Join({IAC, SB, OptTerminalSpeed, IS}, "57600,57600", {IAC, SE})}};
+        return {{{IAC, WILL, SE}, Bytes({IAC, SB, OptTerminalSpeed, IS}) + "57600,57600" + Bytes({IAC, SE})}};
       }
       return {};
     case StateDo:
       switch (b) {
         case OptSuppressGoAhead: return {{{IAC, WILL, b}}, true};
         case OptTerminalType:
-          return {{{IAC, WILL, b}, Join({IAC, SB, b, IS}, "VT100", {IAC, SE})}, true};
+          return {{{IAC, WILL, b}, Bytes({IAC, SB, b, IS}) + "VT100" + Bytes({IAC, SE})}, true};
         case OptNaws: return {{{IAC, SB, OptNaws, 0, 80, 0, 24, IAC, SE}}};
         case OptTerminalSpeed:
-          return {{{IAC, WILL, b}, {IAC, SB, b, IS}, Join({}, "57600,57600"), {IAC, SE}}};
+          return {{{IAC, WILL, b}, {IAC, SB, b, IS}, ByteString{} + "57600,57600", {IAC, SE}}};
         case OptAuthentication: return {{{IAC, WILL, b}, {IAC, SB, b, IS, 0, 0, 0, IAC, SE}}};
         default: return {{{IAC, WONT, b}}};
       }
@@ -162,8 +154,8 @@ std::optional<std::string> CheckMessage(const Message& m) {
       const auto is = [&](std::uint8_t option, const ByteString& payload) {
         return m.option == option && m.payload == payload;
       };
-      if (is(OptTerminalType, Join({IS}, "VT100")) || is(OptTerminalType, Join({IS}, "DEC-VT100")) ||
-          is(OptNaws, {0, 80, 0, 24}) || is(OptTerminalSpeed, Join({IS}, "57600,57600")) ||
+      if (is(OptTerminalType, Bytes({IS}) + "VT100") || is(OptTerminalType, Bytes({IS}) + "DEC-VT100") ||
+          is(OptNaws, {0, 80, 0, 24}) || is(OptTerminalSpeed, Bytes({IS}) + "57600,57600") ||
           is(OptAuthentication, {IS, 0, 0, 0})) {
         return std::nullopt;
       }
@@ -270,6 +262,52 @@ std::optional<std::string> CheckAll(const vt100::Terminal& term, const telnet::T
   return std::nullopt;
 }
 
+namespace {
+
+std::string DescribeCell(const Cell& c) {
+  const auto rgb = [](Color k) { return Num(k.Red) + "," + Num(k.Green) + "," + Num(k.Blue); };
+  return "glyph " + Num(c.Glyph) + " flags " + Num(c.Flags) + (c.Inverted ? " inverted" : "") +
+         " text " + rgb(c.Text) + " back " + rgb(c.Back);
+}
+
+}  // namespace
+
+std::optional<std::string> CompareOutcomes(const PathOutcome& a, const PathOutcome& b) {
+  const std::string apart = " (one byte at a time, then in batches)";
+  if (a.replies != b.replies) {
+    return "replies " + Describe(a.replies) + " and " + Describe(b.replies) + apart;
+  }
+  if (a.engine.TelnetState != b.engine.TelnetState) {
+    return "receive state " + Num(a.engine.TelnetState) + " and " + Num(b.engine.TelnetState) + apart;
+  }
+  const vt100::Terminal& s = a.term;
+  const vt100::Terminal& t = b.term;
+  if (s.CursorRow != t.CursorRow || s.CursorCol != t.CursorCol || s.CursorShown != t.CursorShown) {
+    const auto at = [](const vt100::Terminal& u) {
+      return Num(u.CursorRow) + "," + Num(u.CursorCol) + (u.CursorShown ? " shown" : " hidden");
+    };
+    return "cursor at " + at(s) + " and " + at(t) + apart;
+  }
+  for (int r = 0; r < vt100::Rows; ++r) {
+    for (int c = 0; c < vt100::Columns; ++c) {
+      const auto where = [&] { return " at row " + Num(r) + ", column " + Num(c) + apart; };
+      if (s.ScreenText[r][c] != t.ScreenText[r][c]) {
+        return "model characters " + Num(s.ScreenText[r][c]) + " and " + Num(t.ScreenText[r][c]) + where();
+      }
+      if (s.ScreenAttr[r][c] != t.ScreenAttr[r][c]) {
+        return "model attributes " + Num(s.ScreenAttr[r][c]) + " and " + Num(t.ScreenAttr[r][c]) + where();
+      }
+      const Cell& x = a.surface.At(c, r);
+      const Cell& y = b.surface.At(c, r);
+      if (!(x == y)) return "cells " + DescribeCell(x) + " and " + DescribeCell(y) + where();
+    }
+  }
+  if (a.surface.BeepCount() != b.surface.BeepCount()) {
+    return Num(a.surface.BeepCount()) + " and " + Num(b.surface.BeepCount()) + " bells" + apart;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return std::nullopt;
   const std::uint8_t flags = data[0];
@@ -281,30 +319,46 @@ std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) 
   const std::size_t batches = (length + batch - 1) / batch;
 
   const TraceSilencer silencer(flags & Traced);
+  // `rig` takes the bytes one at a time, with the checks between them; `batched` takes
+  // each batch whole, as the window does.
   TerminalRig rig;
-  rig.traceTelnet = rig.host.traceVt100 = (flags & Traced) != 0;
+  TerminalRig batched;
+  for (TerminalRig* r : {&rig, &batched}) r->traceTelnet = r->host.traceVt100 = (flags & Traced) != 0;
   std::vector<ByteString> replies;
+  std::vector<ByteString> batchedReplies;
+  const auto compare = [&] {
+    return CompareOutcomes({rig.term, rig.engine, rig.surface, replies},
+                           {batched.term, batched.engine, batched.surface, batchedReplies});
+  };
 
   // What the Connect event does, before any byte of the host arrives.
-  const auto connect = [&]() -> std::optional<std::string> {
-    rig.sender.sends.clear();
-    rig.engine.SendConnectOffer();
-    if (rig.sender.sends != std::vector<ByteString>{kOffer}) {
-      return "connect offer sent as " + Describe(rig.sender.sends);
+  const auto connect = [](TerminalRig& r) -> std::optional<std::string> {
+    r.sender.sends.clear();
+    r.engine.SendConnectOffer();
+    if (r.sender.sends != std::vector<ByteString>{kOffer}) {
+      return "connect offer sent as " + Describe(r.sender.sends);
     }
-    rig.sender.sends.clear();
+    r.sender.sends.clear();
     return std::nullopt;
   };
-  if (auto bad = connect()) return bad;
-  rig.surface.SetMinimized(flags & Minimized);
+  for (TerminalRig* r : {&rig, &batched}) {
+    if (auto bad = connect(*r)) return bad;
+    r->surface.SetMinimized(flags & Minimized);
+  }
 
   for (std::size_t n = 0; n < batches; ++n) {
     if ((flags & Reconnect) && n == batches / 2 && n > 0) {
-      rig.term.InitTerminal();
-      if (auto bad = connect()) return bad;
+      for (TerminalRig* r : {&rig, &batched}) {
+        r->term.InitTerminal();
+        if (auto bad = connect(*r)) return bad;
+      }
     }
     const std::size_t from = n * batch;
     const std::size_t to = std::min(length, from + batch);
+    batched.Feed(stream + from, to - from);
+    batchedReplies.insert(batchedReplies.end(), batched.sender.sends.begin(), batched.sender.sends.end());
+    batched.sender.sends.clear();
+
     rig.host.receiving = true;
     rig.term.CursorHold(true);
     for (std::size_t i = from; i < to; ++i) {
@@ -327,19 +381,25 @@ std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) 
     }
     rig.term.CursorHold(false);
     rig.host.receiving = false;
-    if (flags & BlinkTicks) rig.term.CursorTimerTick();
-    if (flags & Repaint) rig.term.RepaintScreen();
+    for (TerminalRig* r : {&rig, &batched}) {
+      if (flags & BlinkTicks) r->term.CursorTimerTick();
+      if (flags & Repaint) r->term.RepaintScreen();
+    }
 
     if (auto bad = CheckAll(rig.term, rig.engine, rig.surface)) {
       return *bad + " after batch " + Num(static_cast<int>(n));
     }
+    if (auto bad = compare()) return *bad + " after batch " + Num(static_cast<int>(n));
   }
 
   if (rig.surface.IsMinimized()) {
     // Restoring the window: the window system asks for a repaint.
-    rig.surface.SetMinimized(false);
-    rig.term.RepaintScreen();
+    for (TerminalRig* r : {&rig, &batched}) {
+      r->surface.SetMinimized(false);
+      r->term.RepaintScreen();
+    }
     if (auto bad = CheckScreen(rig.term, rig.surface)) return *bad + " after restoring the window";
+    if (auto bad = compare()) return *bad + " after restoring the window";
   }
 
   const auto messages = DecodeReplies(replies);

@@ -26,8 +26,10 @@ enum InputFlags : std::uint8_t {
   BlinkTicks = 0x80,  // a blink timer tick after every batch
 };
 
-// Feeds one input through a fresh terminal and telnet engine. Returns what broke,
-// or nothing when every check held.
+// Feeds one input through a fresh terminal and telnet engine one byte at a time, with
+// the checks after every byte and batch; and through a second pair in whole batches,
+// as the window feeds them, which must give the same replies and the same screen
+// after every batch. Returns what broke, or nothing when every check held.
 std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size);
 
 // The checks one by one, for the real window as well as for the fuzz rig.
@@ -42,6 +44,18 @@ std::optional<std::string> CheckScreen(const vt100::Terminal& term, const CellSu
 // All three, the last one unless the surface is minimized.
 std::optional<std::string> CheckAll(const vt100::Terminal& term, const telnet::TelnetEngine& engine,
                                     const CellSurface& surface);
+
+// What one receive path has made of the input so far, as the host and the user can
+// tell: the replies sent (one entry per send), the receive state, the screen model,
+// the cursor, the cells and the bells.
+struct PathOutcome {
+  const vt100::Terminal& term;
+  const telnet::TelnetEngine& engine;
+  const CellSurface& surface;
+  const std::vector<ByteString>& replies;
+};
+// Where two paths fed the same input part ways, or nothing when they agree.
+std::optional<std::string> CompareOutcomes(const PathOutcome& byByte, const PathOutcome& batched);
 
 // One telnet message the client sent: a command with its option, or a subnegotiation
 // with its payload.

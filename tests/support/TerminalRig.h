@@ -38,13 +38,14 @@ struct TerminalRig {
   }
 
   // Feeds bytes as one batch, as the window does: cursor held around it.
-  void Feed(const ByteString& bytes) {
+  void Feed(const std::uint8_t* bytes, std::size_t count) {
     host.receiving = true;
     term.CursorHold(true);
-    engine.DispatchAll(bytes.data(), bytes.size());
+    engine.DispatchAll(bytes, count);
     term.CursorHold(false);
     host.receiving = false;
   }
+  void Feed(const ByteString& bytes) { Feed(bytes.data(), bytes.size()); }
   void Feed(std::string_view text) {
     ByteString bytes;
     AppendText(bytes, text);

@@ -1,30 +1,17 @@
 // Display attributes and the repaint from the model.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 #include <tuple>
 
-#include "RecordingSurface.h"
+#include "Colors.h"
+#include "RepaintRig.h"
 #include "TerminalRig.h"
 
 #define ESC "\x1b"
 
 namespace {
-
-constexpr Color kBlack{0, 0, 0};
-constexpr Color kGrey{224, 224, 224};
-constexpr Color kDarkRed{128, 0, 0};
-constexpr Color kYellow{255, 255, 0};
-constexpr Color kDarkBlue{0, 0, 128};
-constexpr Color kDarkCyan{0, 128, 128};
-
-// The palette as the user sees it, for attributes 30 + i and 40 + i.
-const std::map<int, Color> kPalette = {
-    {0, {0, 0, 0}},     {1, {128, 0, 0}},   {2, {0, 128, 0}},     {3, {255, 255, 0}},
-    {4, {0, 0, 128}},   {5, {128, 0, 128}}, {6, {0, 128, 128}},   {7, {255, 255, 255}},
-};
 
 TEST(Attributes, EffectOfEveryCode) {
   struct Look {
@@ -59,22 +46,6 @@ TEST(Attributes, EffectOfEveryCode) {
     EXPECT_EQ(cell.Back, want.back);
   }
 }
-
-// A terminal whose text outputs are recorded.
-struct RepaintRig {
-  RepaintRig() : surface(8, 16), recorder(surface), term(recorder, host) { term.InitTerminal(); }
-  void Feed(std::string_view bytes) {
-    host.receiving = true;
-    term.CursorHold(true);
-    for (char b : bytes) term.ProcessDataByte(static_cast<std::uint8_t>(b));
-    term.CursorHold(false);
-    host.receiving = false;
-  }
-  RigHost host;
-  CellSurface surface;
-  RecordingSurface recorder;
-  vt100::Terminal term;
-};
 
 TEST(Repaint, MixedAttributesRunByRun) {
   RepaintRig rig;

@@ -2,13 +2,11 @@
 // user sees.
 #include <gtest/gtest.h>
 
-#include "RecordingSurface.h"
+#include "Colors.h"
+#include "RepaintRig.h"
 #include "TerminalRig.h"
 
 namespace {
-
-constexpr Color kBlack{0, 0, 0};
-constexpr Color kGrey{224, 224, 224};
 
 std::string Cursor(const TerminalRig& rig) { return rig.CursorAt(); }
 
@@ -35,7 +33,7 @@ TEST(InitTerminal, BlankGreyScreenWithTheCursorAtTheTopLeft) {
   const Cell& home = rig.surface.At(0, 0);
   EXPECT_TRUE(home.Inverted);
   EXPECT_EQ(home.ShownBack(), (Color{31, 31, 31}));
-  EXPECT_EQ(home.ShownText(), (Color{255, 255, 255}));
+  EXPECT_EQ(home.ShownText(), kWhite);
   EXPECT_FALSE(rig.surface.At(1, 0).Inverted);
   EXPECT_EQ(rig.surface.At(79, 24).Back, kGrey);
   EXPECT_EQ(rig.surface.At(79, 24).Text, kBlack);
@@ -211,8 +209,8 @@ TEST(Scrolling, ManyScrollsInARegionKeepModelAndScreenInStep) {
     EXPECT_EQ(rig.term.ScreenAttr[r][0], attr) << "row " << r;
   }
   EXPECT_EQ(rig.AttrRow(11).substr(1), std::string(79, '0'));
-  EXPECT_EQ(rig.surface.At(0, 24).Text, (Color{255, 255, 0}));  // 33: yellow
-  EXPECT_EQ(rig.surface.At(0, 23).Text, (Color{0, 128, 0}));    // 32: dark green
+  EXPECT_EQ(rig.surface.At(0, 24).Text, kYellow);     // 33
+  EXPECT_EQ(rig.surface.At(0, 23).Text, kDarkGreen);  // 32
 
   rig.Feed("\x1b[2J");
   for (int r = 0; r < vt100::Rows; ++r) {
@@ -286,30 +284,24 @@ TEST(Minimized, OnlyTheModelChangesUntilTheRepaint) {
 }
 
 TEST(Repaint, PlainRowsAreOneTextOutputEach) {
-  RigHost host;
-  CellSurface surface(8, 16);
-  RecordingSurface recorder(surface);
-  vt100::Terminal term(recorder, host);
-  term.InitTerminal();
-  for (std::uint8_t b : std::string("x\r\ny")) term.ProcessDataByte(b);
-  recorder.texts.clear();
-  term.RepaintScreen();
-  ASSERT_EQ(recorder.texts.size(), 25u);
+  RepaintRig rig;
+  for (std::uint8_t b : std::string("x\r\ny")) rig.term.ProcessDataByte(b);
+  rig.recorder.texts.clear();
+  rig.term.RepaintScreen();
+  const auto& texts = rig.recorder.texts;
+  ASSERT_EQ(texts.size(), 25u);
   for (int r = 0; r < 25; ++r) {
-    EXPECT_EQ(recorder.texts[r].y, r * 16);
-    EXPECT_EQ(recorder.texts[r].x, 0);
-    EXPECT_EQ(recorder.texts[r].text.size(), 80u);
+    EXPECT_EQ(texts[r].y, r * 16);
+    EXPECT_EQ(texts[r].x, 0);
+    EXPECT_EQ(texts[r].text.size(), 80u);
   }
-  EXPECT_EQ(recorder.texts[1].text, Padded("y"));
+  EXPECT_EQ(texts[1].text, Padded("y"));
 }
 
 TEST(Repaint, NothingBeforeTheFirstInit) {
-  RigHost host;
-  CellSurface surface(8, 16);
-  RecordingSurface recorder(surface);
-  vt100::Terminal term(recorder, host);
-  term.RepaintScreen();
-  EXPECT_TRUE(recorder.texts.empty());
+  RepaintRig rig(/*init=*/false);
+  rig.term.RepaintScreen();
+  EXPECT_TRUE(rig.recorder.texts.empty());
 }
 
 }  // namespace

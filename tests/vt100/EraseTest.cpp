@@ -1,6 +1,8 @@
 // Erasing: blanks drawn in the attributes in force, recorded as plain cells.
 #include <gtest/gtest.h>
 
+#include "Colors.h"
+#include "FilledScreen.h"
 #include "TerminalRig.h"
 
 #define ESC "\x1b"
@@ -9,22 +11,9 @@ namespace {
 
 using vt100::Terminal;
 
-constexpr Color kBlack{0, 0, 0};
-constexpr Color kGrey{224, 224, 224};
-constexpr Color kDarkGreen{0, 128, 0};
-constexpr Color kDarkBlue{0, 0, 128};
-
-constexpr int At(int row, int col) { return row * vt100::Columns + col; }
-
-// Row r holds 80 copies of 'A' + r in dark green (attribute 32); then bold on a
-// blue background is put in force and the cursor placed.
+// The filled screen with bold on blue in force (kErasePrefix), and the cursor placed.
 void Prepare(TerminalRig& rig, int row, int col) {
-  std::string s = ESC "[32m";
-  for (int r = 0; r < vt100::Rows; ++r) {
-    s += ESC "[" + std::to_string(r + 1) + ";1H" + std::string(80, static_cast<char>('A' + r));
-  }
-  s += ESC "[1;44m" ESC "[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
-  rig.Feed(s);
+  rig.Feed(kErasePrefix + ESC "[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H");
 }
 
 // Runs an operation the way a received batch does: with the cursor block held.
@@ -70,24 +59,7 @@ TEST(Erase, EachOperationAtTheEdgesOfTheScreen) {
     EXPECT_EQ(rig.term.CursorCol, row.col);
     EXPECT_EQ(rig.term.CurrentAttr, 44);
     EXPECT_EQ(rig.surface.CurrentFlags(), FontBold);
-    for (int r = 0; r < vt100::Rows; ++r) {
-      for (int c = 0; c < vt100::Columns; ++c) {
-        SCOPED_TRACE("cell " + std::to_string(r) + "," + std::to_string(c));
-        const Cell& cell = rig.surface.At(c, r);
-        if (At(r, c) >= row.from && At(r, c) <= row.to) {
-          ASSERT_EQ(rig.term.ScreenText[r][c], ' ');
-          ASSERT_EQ(rig.term.ScreenAttr[r][c], vt100::PlainAttr);
-          ASSERT_EQ(cell.Glyph, ' ');
-          ASSERT_EQ(cell.Back, kDarkBlue);
-          ASSERT_EQ(cell.Flags, FontBold);
-        } else {
-          ASSERT_EQ(rig.term.ScreenText[r][c], 'A' + r);
-          ASSERT_EQ(rig.term.ScreenAttr[r][c], 32);
-          ASSERT_EQ(cell.Glyph, 'A' + r);
-          ASSERT_EQ(cell.Back, kGrey);
-        }
-      }
-    }
+    ExpectOnlyErased(rig, row.from, row.to);
   }
 }
 

@@ -7,20 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "Colors.h"
+#include "FilledScreen.h"
 #include "TerminalRig.h"
 #include "Trace.h"
 
 #define ESC "\x1b"
 
 namespace {
-
-constexpr Color kBlack{0, 0, 0};
-constexpr Color kGrey{224, 224, 224};
-constexpr Color kDarkRed{128, 0, 0};
-constexpr Color kDarkGreen{0, 128, 0};
-constexpr Color kYellow{255, 255, 0};
-constexpr Color kDarkBlue{0, 0, 128};
-constexpr Color kDarkMagenta{128, 0, 128};
 
 // Puts the cursor on row 9, column 19, away from every edge.
 const std::string kMid = ESC "[10;20H";
@@ -31,16 +25,6 @@ ByteString ToBytes(std::string_view text) {
   ByteString bytes;
   AppendText(bytes, text);
   return bytes;
-}
-
-// Row r holds 80 copies of the letter 'A' + r.
-std::string FilledScreen() {
-  std::string s;
-  for (int r = 0; r < vt100::Rows; ++r) {
-    s += ESC "[" + std::to_string(r + 1) + ";1H";
-    s += std::string(vt100::Columns, static_cast<char>('A' + r));
-  }
-  return s;
 }
 
 // --- cursor and text -------------------------------------------------------------
@@ -159,8 +143,6 @@ struct EraseCase {
   bool clears = false;     // ClearScreen: the colours in force become the plain ones
 };
 
-constexpr int At(int row, int col) { return row * vt100::Columns + col; }
-
 const std::vector<EraseCase>& EraseCases() {
   static const std::vector<EraseCase> cases = {
       {"ESC [ K", kMid + ESC "[K", "9,19", At(9, 19), At(9, 79)},
@@ -184,10 +166,7 @@ const std::vector<EraseCase>& EraseCases() {
   return cases;
 }
 
-// Erasing happens with bold on a blue background in force, over a screen of letters
-// printed in dark green (attribute 32).
-const std::string kErasePrefix = ESC "[32m" + FilledScreen() + ESC "[1;44m";
-
+// Erasing happens over the filled screen with bold on blue in force (kErasePrefix).
 TEST(EscapeSequences, EraseSequencesBlankTheirCells) {
   for (const EraseCase& c : EraseCases()) {
     SCOPED_TRACE(c.name);
@@ -195,28 +174,7 @@ TEST(EscapeSequences, EraseSequencesBlankTheirCells) {
     rig.Feed(kErasePrefix + c.input);
     EXPECT_EQ(rig.CursorAt(), c.cursor);
     EXPECT_EQ(rig.term.DefaultBackColor, c.clears ? kDarkBlue : kGrey);
-    for (int r = 0; r < vt100::Rows; ++r) {
-      for (int col = 0; col < vt100::Columns; ++col) {
-        const bool blank = At(r, col) >= c.from && At(r, col) <= c.to;
-        const Cell& cell = rig.surface.At(col, r);
-        SCOPED_TRACE("cell " + std::to_string(r) + "," + std::to_string(col));
-        if (blank) {
-          ASSERT_EQ(rig.term.ScreenText[r][col], ' ');
-          ASSERT_EQ(rig.term.ScreenAttr[r][col], vt100::PlainAttr);
-          ASSERT_EQ(cell.Glyph, ' ');
-          ASSERT_EQ(cell.Back, kDarkBlue);
-          if (!c.clears) {
-            ASSERT_EQ(cell.Flags, FontBold);
-          }
-        } else {
-          ASSERT_EQ(rig.term.ScreenText[r][col], 'A' + r);
-          ASSERT_EQ(rig.term.ScreenAttr[r][col], 32);
-          ASSERT_EQ(cell.Glyph, 'A' + r);
-          ASSERT_EQ(cell.Text, kDarkGreen);
-          ASSERT_EQ(cell.Back, kGrey);
-        }
-      }
-    }
+    ExpectOnlyErased(rig, c.from, c.to, c.clears);
   }
 }
 

@@ -9,6 +9,23 @@
 #include <QTimer>
 
 namespace {
+// Qt's NetworkError stands for several failures of the system's connect that users
+// know apart. Qt reports a failed connect only after it has closed the socket, so
+// there is no descriptor left to ask for SO_ERROR, and errno then holds whatever the
+// last failing call left, which nothing promises. What still tells them apart is the
+// text Qt gives with the error (in English: the program loads no Qt translations).
+// The texts are Qt's; tests/qt/QtTcpClientTest.cpp makes the system refuse each way
+// and checks what the user sees, so a Qt that words them otherwise fails a test.
+struct NetworkErrorText {
+  const char* qtText;
+  std::int16_t number;
+  const char* description;
+};
+constexpr NetworkErrorText kNetworkErrorTexts[] = {
+    {"Network unreachable", SocketError::NetworkUnreachable, "Network is unreachable"},
+    {"Host unreachable", SocketError::HostUnreachable, "No route to host"},
+};
+
 std::string DottedAddress(const QHostAddress& address) {
   bool isV4 = false;
   const quint32 v4 = address.toIPv4Address(&isV4);
@@ -162,11 +179,10 @@ std::pair<std::int16_t, std::string> QtTcpClient::MapError(QAbstractSocket::Sock
     case E::SocketTimeoutError:
       return {SocketError::TimedOut, "Connection timed out"};
     case E::NetworkError:
-      if (qtText.contains(QLatin1String("Network unreachable"), Qt::CaseInsensitive)) {
-        return {SocketError::NetworkUnreachable, "Network is unreachable"};
-      }
-      if (qtText.contains(QLatin1String("reset"), Qt::CaseInsensitive)) {
-        return {SocketError::ConnectionReset, "The connection is reset by remote side"};
+      for (const NetworkErrorText& known : kNetworkErrorTexts) {
+        if (qtText.contains(QLatin1String(known.qtText), Qt::CaseInsensitive)) {
+          return {known.number, known.description};
+        }
       }
       return {SocketError::HostUnreachable, "No route to host"};
     case E::SocketAccessError:

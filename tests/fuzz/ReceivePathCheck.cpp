@@ -20,9 +20,10 @@ const ByteString kOffer = {IAC, DO,   OptEcho,         IAC, DO,   OptSuppressGoA
                            IAC, WILL, OptTerminalSpeed};
 
 // Characters the data path acts on rather than prints; none may reach a cell. 255
-// never reaches the data path as data at all.
+// never reaches the data path as data at all. NUL is never printed either: a cell
+// holding it holds a cluster, checked apart.
 constexpr bool NeverPrinted(std::uint8_t b) {
-  return b == 0 || b == 7 || (b >= 8 && b <= 13) || b == 27 || b == 255;
+  return b == 7 || (b >= 8 && b <= 13) || b == 27 || b == 255;
 }
 
 constexpr bool IsRecordableAttr(std::uint8_t a) {
@@ -208,6 +209,31 @@ bool RowsApart(RowAt rowAt) {
   return std::adjacent_find(rows.begin(), rows.end()) == rows.end();
 }
 
+namespace {
+// A cell holding a cluster holds a character that takes cells, and no cell shows half
+// of a wide one: a left half has its right half beside it, and the other way round.
+std::optional<std::string> CheckCluster(const vt100::Terminal& t, int r, int c) {
+  const auto isRightHalf = [&](int col) {
+    return col < vt100::Columns && t.ScreenText[r][col] == vt100::ClusterByte &&
+           t.ScreenText.Rest(r)[col].Ch == 0;
+  };
+  const Cluster& cluster = t.ScreenText.Rest(r)[c];
+  if (cluster.Ch == 0) {
+    const bool leftIsWide = c > 0 && t.ScreenText[r][c - 1] == vt100::ClusterByte &&
+                            charset::CellWidth(t.ScreenText.Rest(r)[c - 1].Ch) == 2;
+    if (!leftIsWide) return std::string("the right half of a wide character without its left");
+    return std::nullopt;
+  }
+  const int width = charset::CellWidth(cluster.Ch);
+  if (width == 0) return "a mark " + Num(static_cast<int>(cluster.Ch)) + " in a cell of its own";
+  if (width == 2 && !isRightHalf(c + 1)) return std::string("a wide character without its right half");
+  if (cluster.Ch < 0x80 && cluster.Marks[0] == 0) {
+    return "the ASCII character " + Num(static_cast<int>(cluster.Ch)) + " as a cluster without marks";
+  }
+  return std::nullopt;
+}
+}  // namespace
+
 std::optional<std::string> CheckModel(const vt100::Terminal& t) {
   if (!RowsApart([&](int r) { return &t.ScreenText[r]; }) ||
       !RowsApart([&](int r) { return &t.ScreenAttr[r]; })) {
@@ -217,8 +243,11 @@ std::optional<std::string> CheckModel(const vt100::Terminal& t) {
     for (int c = 0; c < vt100::Columns; ++c) {
       const std::uint8_t ch = t.ScreenText[r][c];
       const std::uint8_t a = t.ScreenAttr[r][c];
-      if (((kByteClass[ch] & 1) | (kByteClass[a] & 2)) == 0) continue;
       const auto at = [&] { return " at row " + Num(r) + ", column " + Num(c); };
+      if (ch == vt100::ClusterByte) {
+        if (auto bad = CheckCluster(t, r, c)) return *bad + at();
+      }
+      if (((kByteClass[ch] & 1) | (kByteClass[a] & 2)) == 0) continue;
       if (NeverPrinted(ch)) {
         return "control byte " + Num(ch) + " stored as a character" + at();
       }
@@ -244,6 +273,18 @@ std::optional<std::string> CheckScreen(const vt100::Terminal& t, const CellSurfa
              std::string(t.ScreenText[r].begin(), t.ScreenText[r].end()) + "\"";
     }
     for (int c = 0; c < vt100::Columns; ++c) {
+      if (t.ScreenText[r][c] == vt100::ClusterByte) {
+        // The cluster the model holds is the one shown (a right half shows nothing).
+        const Cluster& cluster = t.ScreenText.Rest(r)[c];
+        std::u32string model;
+        if (cluster.Ch != 0) model.push_back(cluster.Ch);
+        for (char32_t mark : cluster.Marks) {
+          if (mark != 0 && cluster.Ch != 0) model.push_back(mark);
+        }
+        if (surface.CellCharacters(c, r) != model) {
+          return "row " + Num(r) + ", column " + Num(c) + " shows another cluster than the model holds";
+        }
+      }
       const bool cursorHere = t.CursorShown && r == t.CursorRow && c == t.CursorCol;
       if (cells[c].Inverted != cursorHere) {
         return std::string(cursorHere ? "no cursor block on the cursor" : "a stray cursor block") +
@@ -297,9 +338,16 @@ std::optional<std::string> CompareOutcomes(const PathOutcome& a, const PathOutco
       if (s.ScreenAttr[r][c] != t.ScreenAttr[r][c]) {
         return "model attributes " + Num(s.ScreenAttr[r][c]) + " and " + Num(t.ScreenAttr[r][c]) + where();
       }
+      if (s.ScreenText[r][c] == vt100::ClusterByte && !(s.ScreenText.Rest(r)[c] == t.ScreenText.Rest(r)[c])) {
+        return "model clusters " + Num(static_cast<int>(s.ScreenText.Rest(r)[c].Ch)) + " and " +
+               Num(static_cast<int>(t.ScreenText.Rest(r)[c].Ch)) + where();
+      }
       const Cell& x = a.surface.At(c, r);
       const Cell& y = b.surface.At(c, r);
       if (!(x == y)) return "cells " + DescribeCell(x) + " and " + DescribeCell(y) + where();
+      if (a.surface.CellCharacters(c, r) != b.surface.CellCharacters(c, r)) {
+        return std::string("cells showing other characters") + where();
+      }
     }
   }
   if (a.surface.BeepCount() != b.surface.BeepCount()) {
@@ -308,7 +356,19 @@ std::optional<std::string> CompareOutcomes(const PathOutcome& a, const PathOutco
   return std::nullopt;
 }
 
+namespace {
+std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* data, std::size_t size);
+}  // namespace
+
 std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) {
+  for (const charset::Kind kind : {charset::Kind::Windows1252, charset::Kind::Utf8, charset::Kind::Cp437}) {
+    if (auto bad = RunInputIn(kind, data, size)) return "in " + std::string(charset::Name(kind)) + ": " + *bad;
+  }
+  return std::nullopt;
+}
+
+namespace {
+std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* data, std::size_t size) {
   if (size == 0) return std::nullopt;
   const std::uint8_t flags = data[0];
   const std::uint8_t* stream = data + 1;
@@ -323,7 +383,10 @@ std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) 
   // each batch whole, as the window does.
   TerminalRig rig;
   TerminalRig batched;
-  for (TerminalRig* r : {&rig, &batched}) r->traceTelnet = r->host.traceVt100 = (flags & Traced) != 0;
+  for (TerminalRig* r : {&rig, &batched}) {
+    r->traceTelnet = r->host.traceVt100 = (flags & Traced) != 0;
+    r->term.SetCharset(kind);
+  }
   std::vector<ByteString> replies;
   std::vector<ByteString> batchedReplies;
   const auto compare = [&] {
@@ -409,5 +472,7 @@ std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) 
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace receive_check

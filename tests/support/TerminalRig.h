@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CellSurface.h"
+#include "Charset.h"
 #include "RecordingSender.h"
 #include "TelnetEngine.h"
 #include "vt100.h"
@@ -62,6 +63,17 @@ struct TerminalRig {
   std::string AttrRow(int row) const {
     return std::string(term.ScreenAttr[row].begin(), term.ScreenAttr[row].end());
   }
+  // What a row of the grid shows, in UTF-8: each cell's characters, a wide one once,
+  // trailing blanks left out.
+  std::string Shown(int row) const {
+    ByteString utf8;
+    for (int c = 0; c < vt100::Columns; ++c) {
+      for (char32_t ch : surface.CellCharacters(c, row)) charset::Encode(charset::Kind::Utf8, ch, utf8);
+    }
+    std::string text(utf8.begin(), utf8.end());
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
 
   bool traceTelnet = false;
   RigHost host;
@@ -103,6 +115,7 @@ struct Outcome {
   std::string attrs;    // all rows of the model's attribute characters
   std::string cursor;
   std::vector<Cell> cells;  // the grid with colours, font flags and inversion
+  std::string shown;  // what every row of the grid shows, in UTF-8, a line each
   bool operator==(const Outcome&) const = default;
 };
 
@@ -126,6 +139,7 @@ Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts,
     out.model += rig.ModelRow(r);
     out.surface += rig.surface.RowText(r);
     out.attrs += rig.AttrRow(r);
+    out.shown += rig.Shown(r) + "\n";
     out.cells.insert(out.cells.end(), rig.surface.Row(r).begin(), rig.surface.Row(r).end());
   }
   return out;

@@ -1,0 +1,133 @@
+// Characters beyond Windows-1252 on the screen: UTF-8 decoded as it arrives, in any
+// split; wide characters in two cells and never in half; marks joined to the
+// character before; code page 437; switching during a session.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TerminalRig.h"
+
+#define ESC "\x1b"
+
+namespace {
+
+using charset::Kind;
+
+auto InCharset(Kind kind) {
+  return [kind](TerminalRig& rig) { rig.term.SetCharset(kind); };
+}
+
+TEST(Utf8Screen, DecodedInEverySplitAndInterruptedByWhatIsNotData) {
+  struct Row {
+    const char* name;
+    ByteString input;
+    const char* row0;  // what row 0 shows
+    const char* cursor;
+  };
+  const Row rows[] = {
+      {"plain and accented", Bytes({}) + "caf\xc3\xa9 na\xc3\xafve", "café naïve", "0,10"},
+      {"every length", Bytes({}) + "A\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80",
+       "A\u0080\u07FF\u0800\uFFFD\U00010000", "0,6"},
+      {"Cyrillic, Greek, box drawing", Bytes({}) + "\xd0\xad\xce\xad\xe2\x95\xad\xe2\x94\x80",
+       "Эέ╭─", "0,4"},
+      {"CJK and emoji take two cells", Bytes({}) + "\xe4\xb8\xad\xf0\x9f\x98\x80!", "中😀!", "0,5"},
+      {"ill-formed: overlong, surrogate, above U+10FFFF",
+       Bytes({0xC0, 0xAF, '|', 0xED, 0xA0, 0x80, '|', 0xF4, 0x90, 0x80, 0x80}),
+       "\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD", "0,11"},
+      {"ESC inside a sequence ends it, then acts",
+       Bytes({'a', 0xE4, 0xB8}) + ESC "[Cb", "a\uFFFD b", "0,4"},
+      {"CR inside a sequence ends it, then acts", Bytes({'a', 'b', 0xC3, '\r', 'x'}), "xb\uFFFD", "0,1"},
+      {"IAC IAC inside a sequence ends it", Bytes({0xC3, 255, 255, 0xA9}), "\uFFFD\uFFFD", "0,2"},
+      {"a subnegotiation inside a sequence ends it",
+       Bytes({0xE2, 0x95, 255, 250, 24, 1, 255, 240, 0xAD}), "\uFFFD\uFFFD", "0,2"},
+      {"a mark joins the character before", Bytes({}) + "e\xcc\x81x", "e\u0301x", "0,2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectEverySplitAlike(row.name, row.input, InCharset(Kind::Utf8));
+    const Outcome whole = FeedSplit(row.input, {}, InCharset(Kind::Utf8));
+    EXPECT_EQ(whole.shown.substr(0, whole.shown.find('\n')), row.row0);
+    EXPECT_EQ(whole.cursor, row.cursor);
+    EXPECT_EQ(whole.model, whole.surface);  // the model and the grid agree, byte for byte
+  }
+}
+
+TEST(WideCharacters, NeverShownInHalf) {
+  const std::string wide = "\xe4\xb8\xad";  // 中
+  struct Row {
+    const char* name;
+    std::string input;
+    const char* row0;
+    const char* cursor;
+  };
+  const Row rows[] = {
+      {"at column 77", ESC "[1;78H" + wide, "                                                                             中", "0,79"},
+      {"at column 78, the cursor stays on its right half", ESC "[1;79H" + wide + "x",
+       "                                                                               x", "0,79"},
+      {"at column 79 it does not fit: U+FFFD", ESC "[1;80H" + wide,
+       "                                                                               \uFFFD", "0,79"},
+      {"its right half overwritten", wide + ESC "[1;2Hx", " x", "0,2"},
+      {"its left half overwritten", wide + ESC "[1;1Hy", "y", "0,1"},
+      {"a wide one over half of another", "a" + wide + ESC "[1;3H" + wide, "a 中", "0,4"},
+      {"erased from its right half", "ab" + wide + "cd" ESC "[1;4H" ESC "[K", "ab", "0,3"},
+      {"erased up to its left half", "ab" + wide + "cd" ESC "[1;3H" ESC "[1K", "    cd", "0,2"},
+      {"tab and backspace move by cells", ESC "[1;5H" ESC "H\r" + wide + "\tq\b\b\b\bz", " z  q", "0,2"},
+      {"three marks: the third is dropped", "o\xcc\x88\xcc\x81\xcc\xa3", "o\u0308\u0301", "0,1"},
+      {"a mark after a wide character joins it", wide + "\xcc\x81", "中\u0301", "0,2"},
+      {"a mark with nothing before it is dropped", "\xcc\x81", "", "0,0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome whole = FeedSplit(Bytes({}) + row.input, {}, InCharset(Kind::Utf8));
+    EXPECT_EQ(whole.shown.substr(0, whole.shown.find('\n')), row.row0);
+    EXPECT_EQ(whole.cursor, row.cursor);
+    EXPECT_EQ(whole.model, whole.surface);
+  }
+}
+
+TEST(CodePage437Screen, BoxesShadesAndTheControlSymbols) {
+  TerminalRig rig;
+  rig.term.SetCharset(Kind::Cp437);
+  rig.Feed(Bytes({0xC9, 0xCD, 0xBB, ' ', 0xB0, 0xB1, 0xB2, 0xDB, ' ', 0xE0, 0xE1, 1, 'A', 0x82}));
+  EXPECT_EQ(rig.Shown(0), "╔═╗ ░▒▓█ αß☺Aé");
+  EXPECT_EQ(rig.CursorAt(), "0,14");
+  EXPECT_EQ(rig.ModelRow(0), rig.surface.RowText(0));
+}
+
+TEST(CharsetSwitch, WhatIsShownStaysAsItWasDrawn) {
+  TerminalRig rig;
+  rig.term.SetCharset(Kind::Utf8);
+  rig.Feed(Bytes({0xC3, 0xA9, 0xE4, 0xB8, 0xAD, 0xE2}));  // é 中 and the start of another
+  rig.term.SetCharset(Kind::Windows1252);                 // the open one ends as U+FFFD
+  rig.Feed(Bytes({0xE9, 0xE9}));
+  EXPECT_EQ(rig.Shown(0), "é中\uFFFDéé");
+  rig.Feed(ESC "[1;2Hx");  // Windows-1252 over the left half of 中: its right half goes too
+  EXPECT_EQ(rig.Shown(0), "éx \uFFFDéé");
+  rig.term.SetCharset(Kind::Cp437);
+  rig.Feed(Bytes({0xE9}));
+  EXPECT_EQ(rig.Shown(0), "éxΘ\uFFFDéé");
+}
+
+// A repaint draws clusters and wide characters from the model as they were drawn.
+TEST(CharsetRepaint, RestoringTheWindowShowsTheSameCharacters) {
+  const ByteString input = Bytes({}) + ESC "[31m" "\xe4\xb8\xad" "e\xcc\x81" ESC "[0m" "\r\n"
+                           "\xd0\xad\xe2\x95\xad ok";
+  TerminalRig drawn;
+  drawn.term.SetCharset(Kind::Utf8);
+  drawn.Feed(input);
+  TerminalRig restored;
+  restored.term.SetCharset(Kind::Utf8);
+  restored.surface.SetMinimized(true);
+  restored.Feed(input);
+  restored.surface.SetMinimized(false);
+  restored.term.RepaintScreen();
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(restored.Shown(r), drawn.Shown(r)) << r;
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(restored.surface.At(c, r).Text, drawn.surface.At(c, r).Text) << r << "," << c;
+      EXPECT_EQ(restored.surface.At(c, r).Flags, drawn.surface.At(c, r).Flags) << r << "," << c;
+    }
+  }
+}
+
+}  // namespace

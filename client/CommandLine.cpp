@@ -119,7 +119,25 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       return line;
     }
   }
-  for (const QString& argument : arguments) {
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QLatin1String("--charset") || argument.startsWith(QLatin1String("--charset="))) {
+      const bool joined = argument.contains(u'=');
+      if (!joined && i + 1 >= arguments.size()) {
+        line.action = CommandLine::Action::Usage;
+        line.error = QStringLiteral("--charset needs a name: windows-1252, utf-8 or cp437");
+        return line;
+      }
+      const QString name = joined ? argument.section(u'=', 1) : arguments[++i];
+      line.charset = charset::FromName(name.toLower().toStdString());
+      if (!line.charset) {
+        line.action = CommandLine::Action::Usage;
+        line.error = QStringLiteral("unknown character set \"%1\"; use windows-1252, utf-8 or cp437")
+                         .arg(name.left(40));
+        return line;
+      }
+      continue;
+    }
     // No host name begins with a dash; taking one as a host would hide a mistyped option.
     if (argument.startsWith(u'-')) {
       line.action = CommandLine::Action::Usage;
@@ -184,7 +202,7 @@ void HideLinkUserInfo(char* argument) {
 }
 
 QString UsageText() {
-  return QStringLiteral("Usage: brindle [HOST [PORT] | telnet://HOST[:PORT]]\n");
+  return QStringLiteral("Usage: brindle [--charset NAME] [HOST [PORT] | telnet://HOST[:PORT]]\n");
 }
 
 QString HelpText() {
@@ -196,6 +214,8 @@ QString HelpText() {
                            "  telnet://HOST[:PORT]\n"
                            "                 the same as a link, as browsers pass it; an IPv6\n"
                            "                 address goes in brackets (telnet://[::1]:2323)\n"
+                           "  --charset NAME the character set of the host: windows-1252\n"
+                           "                 (the default), utf-8 or cp437 (PC code page 437)\n"
                            "  -h, --help     show this help and exit\n"
                            "  --version      show the version and exit\n"
                            "\n"

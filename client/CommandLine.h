@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "Charset.h"
 
 struct CommandLine {
   enum class Action { Start, Connect, ShowHelp, ShowVersion, Usage };
@@ -12,6 +15,8 @@ struct CommandLine {
   std::string host;        // Connect: as given, like the dialog's host field
   std::int32_t port = 23;  // Connect
   QString error;           // Usage: what is wrong, for the line before the usage line
+  // --charset NAME: the character set to start in (Windows-1252 when not given).
+  std::optional<charset::Kind> charset;
 };
 
 // `arguments` leaves out the program's own name.

@@ -1,6 +1,8 @@
 #include "KeyMap.h"
 
-#include "Cp1252.h"
+#include <QList>
+
+#include "Charset.h"
 
 int GetKeyCode(int qtKey) {
   if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return VirtualKey::LetterA + (qtKey - Qt::Key_A);
@@ -66,7 +68,13 @@ int CtrlCharacterOfKey(int qtKey) {
 }
 }  // namespace
 
-ByteString GetKeyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+namespace {
+// Characters that are typed text, not controls: Delete gives 127 on X, for one.
+bool IsControl(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0); }
+}  // namespace
+
+ByteString GetKeyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text,
+                            charset::Kind kind) {
   if (modifiers.testFlag(Qt::AltModifier)) return {};
   if (const int c = ControlCharacterOfKey(qtKey); c >= 0) return {static_cast<std::uint8_t>(c)};
   if (modifiers.testFlag(Qt::ControlModifier)) {
@@ -75,35 +83,32 @@ ByteString GetKeyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QS
     return {};
   }
   ByteString typed;
-  for (const QChar ch : text) {
-    const char16_t u = ch.unicode();
-    // Control characters in `text` (Delete gives 127 on X) are not typed characters.
-    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) continue;
-    const int b = cp1252::FromUnicode(u);
-    if (b >= 0) typed.push_back(static_cast<std::uint8_t>(b));
+  for (const uint ch : text.toUcs4()) {
+    if (!IsControl(ch)) charset::Encode(kind, ch, typed);  // left out where the set has none
   }
   return typed;
 }
 
-ByteString GetPasteBytes(const QString& text) {
+ByteString GetPasteBytes(const QString& text, charset::Kind kind) {
+  const QList<uint> chars = text.toUcs4();
   ByteString bytes;
-  bytes.reserve(static_cast<std::size_t>(text.size()));
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t u = text[i].unicode();
-    if (u == u'\r' || u == u'\n') {
-      if (u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+  bytes.reserve(static_cast<std::size_t>(chars.size()));
+  for (qsizetype i = 0; i < chars.size(); ++i) {
+    const char32_t ch = chars[i];
+    if (ch == U'\r' || ch == U'\n') {
+      if (ch == U'\r' && i + 1 < chars.size() && chars[i + 1] == U'\n') ++i;
       bytes.push_back('\r');
       bytes.push_back('\n');
       continue;
     }
-    if (u == u'\t') {
+    if (ch == U'\t') {
       bytes.push_back('\t');
       continue;
     }
     // An escape or other control character hidden in copied text would act on the
     // host as a command, not arrive as text.
-    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) continue;
-    if (const int b = cp1252::FromUnicode(u); b >= 0) bytes.push_back(static_cast<std::uint8_t>(b));
+    if (IsControl(ch)) continue;
+    charset::Encode(kind, ch, bytes);  // left out where the set has none
   }
   return bytes;
 }

@@ -5,6 +5,7 @@
 #include <Qt>
 
 #include "ByteString.h"
+#include "Charset.h"
 
 namespace VirtualKey {
 constexpr int Backspace = 8;
@@ -44,14 +45,15 @@ constexpr int Scroll = 145;
 // or without Ctrl. Keypad digits share the numbers of the digit row.
 int GetKeyCode(int qtKey);
 
-// The characters one key press types, as Windows-1252 bytes. Control characters come
-// from the key and its modifiers, never from `text`: test tools and X servers
-// disagree there. Printable characters come from `text`, which carries Shift, Caps
-// Lock, the layout and dead keys. Alt types nothing, as on the platform the program
-// was first written for; characters outside Windows-1252 are dropped.
-ByteString GetKeyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+// The characters one key press types, as bytes in the character set `kind`. Control
+// characters come from the key and its modifiers, never from `text`: test tools and X
+// servers disagree there. Printable characters come from `text`, which carries Shift,
+// Caps Lock, the layout and dead keys. Alt types nothing, as on the platform the
+// program was first written for; characters the set lacks are dropped.
+ByteString GetKeyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text,
+                            charset::Kind kind = charset::Kind::Windows1252);
 
 // Pasted text as the host gets it: what typing it would send, in one string. Each line
 // break (CR LF, LF or CR) becomes CR LF as Enter sends it; Tab stays; other control
-// characters and characters outside Windows-1252 are dropped.
-ByteString GetPasteBytes(const QString& text);
+// characters and characters the set `kind` lacks are dropped.
+ByteString GetPasteBytes(const QString& text, charset::Kind kind = charset::Kind::Windows1252);

@@ -49,7 +49,7 @@ ByteString Keyboard::Keystroke(int qtKey, Qt::KeyboardModifiers modifiers, const
   // turn the next letters typed here into control bytes.
   if (keyCode != VirtualKey::Control) CtrlDown = modifiers.testFlag(Qt::ControlModifier);
   ByteString keystroke = KeyDown(keyCode);
-  for (const std::uint8_t c : GetKeyCharacters(qtKey, modifiers, text)) {
+  for (const std::uint8_t c : GetKeyCharacters(qtKey, modifiers, text, Charset)) {
     const ByteString typed = KeyPress(c);
     keystroke.insert(keystroke.end(), typed.begin(), typed.end());
   }

@@ -7,15 +7,18 @@
 #include <cstdint>
 
 #include "ByteString.h"
+#include "Charset.h"
 
 class Keyboard {
  public:
   // True from the Control key's KeyDown to its KeyUp.
   bool CtrlDown = false;
+  // The character set typed characters are sent in.
+  charset::Kind Charset = charset::Kind::Windows1252;
 
   // A key went down; `keyCode` is its virtual-key number (KeyMap.h).
   ByteString KeyDown(int keyCode);
-  // The key typed a character, a Windows-1252 byte.
+  // The key typed a character: one byte of it in the character set.
   ByteString KeyPress(std::uint8_t charCode);
   void KeyUp(int keyCode);
 

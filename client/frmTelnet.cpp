@@ -1,6 +1,7 @@
 #include "frmTelnet.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -113,6 +114,8 @@ void frmTelnet::BuildMenus() {
                         QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
   connect(mPaste, &QAction::triggered, this, &frmTelnet::mPaste_Click);
 
+  BuildCharsetMenu();
+
   QMenu* mnuHelp = menuBar()->addMenu(tr("&Help"));
   cmdHelp = mnuHelp->addAction(tr("Hel&p"));
   cmdHelp->setShortcut(QKeySequence(Qt::Key_F1));
@@ -123,6 +126,31 @@ void frmTelnet::BuildMenus() {
   for (QAction* a : {mSettings, mClose, mCopy, mPaste, cmdHelp}) {
     a->setShortcutContext(Qt::WindowShortcut);
   }
+}
+
+// One of three, ticked: the character set of what the host sends and what is typed.
+void frmTelnet::BuildCharsetMenu() {
+  QMenu* menu = menuBar()->addMenu(tr("Character &set"));
+  auto* group = new QActionGroup(menu);
+  const std::pair<charset::Kind, QString> items[] = {
+      {charset::Kind::Windows1252, tr("&Windows-1252")},
+      {charset::Kind::Utf8, tr("&UTF-8")},
+      {charset::Kind::Cp437, tr("PC code page &437")},
+  };
+  for (const auto& [kind, text] : items) {
+    QAction* item = menu->addAction(text);
+    item->setCheckable(true);
+    item->setChecked(kind == terminal_.Charset());
+    group->addAction(item);
+    connect(item, &QAction::triggered, this, [this, kind = kind] { SetCharset(kind); });
+    mCharset[static_cast<std::size_t>(kind)] = item;
+  }
+}
+
+void frmTelnet::SetCharset(charset::Kind kind) {
+  terminal_.SetCharset(kind);
+  keyboard_.Charset = kind;
+  mCharset[static_cast<std::size_t>(kind)]->setChecked(true);
 }
 
 QLabel* frmTelnet::Panel(const QString& key) const { return panels_->Find(key); }
@@ -260,7 +288,9 @@ void frmTelnet::mCopy_Click() {
 
 void frmTelnet::mPaste_Click() { PasteText(QGuiApplication::clipboard()->text()); }
 
-void frmTelnet::PasteText(const QString& text) { SendKeystroke(GetPasteBytes(text)); }
+void frmTelnet::PasteText(const QString& text) {
+  SendKeystroke(GetPasteBytes(text, terminal_.Charset()));
+}
 
 void frmTelnet::WinsockClient_Close() { mClose_Click(); }
 

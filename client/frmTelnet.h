@@ -72,6 +72,8 @@ class frmTelnet final : public QMainWindow,
   QAction* mPaste = nullptr;
   QAction* cmdHelp = nullptr;
   QAction* cmdAbout = nullptr;
+  // Character set: Windows-1252, UTF-8, PC code page 437, by charset::Kind.
+  std::array<QAction*, 3> mCharset{};
 
   void DoConnect();
   void cmdHelp_Click();
@@ -80,6 +82,9 @@ class frmTelnet final : public QMainWindow,
   void mClose_Click();
   // Edit: the selected cells to the clipboard and the primary selection; the clipboard
   // to the host.
+  // The character set of what the host sends from now on and of what is typed and
+  // pasted; the menu's tick follows it.
+  void SetCharset(charset::Kind kind);
   void mCopy_Click();
   void mPaste_Click();
   // Sends text to the host as if it were typed, in one message, while connected.
@@ -115,6 +120,7 @@ class frmTelnet final : public QMainWindow,
 
  private:
   void BuildMenus();
+  void BuildCharsetMenu();
   void Form_Load();
   void statTCP_Change();
   // What the user types or pastes: one message, and only while connected.

@@ -26,8 +26,10 @@ bool HasDisplay() {
 QString ScreenText(frmTelnet& window) {
   QString text;
   for (int row = 0; row < CellSurface::Rows; ++row) {
-    for (const char ch : window.Screen().RowText(row)) {
-      text += QChar(cp1252::ToUnicode(static_cast<std::uint8_t>(ch)));
+    // Each cell's characters: a wide one once, as the screen shows it.
+    for (int col = 0; col < CellSurface::Columns; ++col) {
+      const std::u32string chars = window.Screen().CellCharacters(col, row);
+      text += QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
     }
     text += u'\n';
   }
@@ -102,6 +104,7 @@ int main(int argc, char* argv[]) {
   if (const char* dump = std::getenv("BRINDLE_SCREEN_DUMP"); dump && *dump) {
     StartScreenDump(window, QString::fromLocal8Bit(dump));
   }
+  if (line.charset) window.SetCharset(*line.charset);
   window.show();
   // As if the Remote host dialog had been filled in and Connect pressed.
   if (line.action == CommandLine::Action::Connect) window.ConnectToHost(line.host, line.port);

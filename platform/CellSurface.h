@@ -62,6 +62,8 @@ class CellSurface final : public Surface {
   int CellHeight() const { return cellHeight_; }
   const Cell& At(int col, int row) const { return rows_[row]->Cells[col]; }
   const RowCells& Row(int row) const { return rows_[row]->Cells; }
+  // The clusters of a row's cells, or null while none of its cells ever held one.
+  const RowClusters* Clusters(int row) const { return rows_[row]->Clusters.get(); }
   // The characters a cell shows, as Unicode: its byte's Windows-1252 character, or
   // its cluster; nothing for the right half of a wide character.
   std::u32string CellCharacters(int col, int row) const;

@@ -12,13 +12,36 @@
 
 namespace {
 // The soft hyphen only marks where a word may break, and text layout drops it. A
-// terminal shows every byte it receives, and Windows-1252 terminals show this one as
-// a hyphen.
-QChar DrawnAs(std::uint8_t byte) {
-  const char16_t c = cp1252::ToUnicode(byte);
-  return QChar(c == u'\u00AD' ? u'-' : c);
-}
+// terminal shows every character it receives, and shows this one as a hyphen.
+char32_t DrawnAs(char32_t ch) { return ch == U'\u00AD' ? U'-' : ch; }
 }  // namespace
+
+std::size_t CellGlyphs::ClusterHash::operator()(const ClusterKey& k) const {
+  std::size_t h = static_cast<std::size_t>(k.style * 3 + k.cells);
+  for (char32_t ch : {k.cluster.Ch, k.cluster.Marks[0], k.cluster.Marks[1]}) h = h * 1000003u ^ ch;
+  return h;
+}
+
+const CellGlyphs::Entry& CellGlyphs::For(int style, std::uint8_t byte) {
+  Entry& entry = entries_[static_cast<std::size_t>(style)][byte];
+  if (!entry.ready) [[unlikely]] {
+    const char32_t ch = DrawnAs(cp1252::ToUnicode(byte));
+    Lay(style, QString::fromUcs4(&ch, 1), 1, entry);
+  }
+  return entry;
+}
+
+const CellGlyphs::Entry& CellGlyphs::For(int style, const Cluster& cluster, int cells) {
+  Entry& entry = clusterEntries_[ClusterKey{style, cells, cluster}];
+  if (!entry.ready) {
+    std::u32string text(1, DrawnAs(cluster.Ch));
+    for (char32_t mark : cluster.Marks) {
+      if (mark != 0) text.push_back(mark);
+    }
+    Lay(style, QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())), cells, entry);
+  }
+  return entry;
+}
 
 CellGlyphs::CellGlyphs(const QFont& font, int cellWidth) : cellWidth_(cellWidth) {
   for (int style = 0; style < Styles; ++style) {
@@ -40,16 +63,17 @@ std::uint32_t CellGlyphs::FontIndex(const QRawFont& laid, qreal scale) {
   return static_cast<std::uint32_t>(fonts_.size() - 1);
 }
 
-void CellGlyphs::Lay(int style, std::uint8_t byte, Entry& entry) {
+void CellGlyphs::Lay(int style, const QString& text, int cells, Entry& entry) {
   entry.ready = true;
-  QTextLayout layout(QString(DrawnAs(byte)), styleFonts_[static_cast<std::size_t>(style)]);
+  const qreal span = static_cast<qreal>(cellWidth_) * cells;
+  QTextLayout layout(text, styleFonts_[static_cast<std::size_t>(style)]);
   layout.beginLayout();
   const QTextLine line = layout.createLine();
   layout.endLayout();
   if (!line.isValid()) return;
   const QList<QGlyphRun> runs = layout.glyphRuns();
 
-  // The span of the character's advances, which the font fits to a cell of its own.
+  // The span of the character's advances, which the font fits to its cells.
   qreal left = std::numeric_limits<qreal>::max();
   qreal right = std::numeric_limits<qreal>::lowest();
   for (const QGlyphRun& run : runs) {
@@ -63,9 +87,9 @@ void CellGlyphs::Lay(int style, std::uint8_t byte, Entry& entry) {
   }
   if (left > right) return;
   const qreal advance = right - left;
-  const qreal scale = advance > cellWidth_ ? cellWidth_ / advance : 1.0;
+  const qreal scale = advance > span ? span / advance : 1.0;
   // Whole pixels, so that hinted glyphs stay on the pixel grid.
-  const qreal shift = std::round((cellWidth_ - advance * scale) / 2);
+  const qreal shift = std::round((span - advance * scale) / 2);
 
   for (const QGlyphRun& run : runs) {
     const std::uint32_t font = FontIndex(run.rawFont(), scale);
@@ -82,10 +106,14 @@ void CellGlyphs::Lay(int style, std::uint8_t byte, Entry& entry) {
   }
 }
 
-void CellGlyphs::Draw(QPainter& painter, int style, const Cell* cells, int count,
-                      QPointF origin) {
+void CellGlyphs::Draw(QPainter& painter, int style, const Cell* cells, const Cluster* clusters,
+                      int count, QPointF origin) {
   for (int i = 0; i < count; ++i) {
-    const Entry& entry = For(style, cells[i].Glyph);
+    const Cell& cell = cells[i];
+    if (cell.Flags & CellWideRight) continue;  // drawn with its left half
+    const Entry& entry = (cell.Flags & CellCluster) && clusters
+                             ? For(style, clusters[i], (cell.Flags & CellWideLeft) ? 2 : 1)
+                             : For(style, cell.Glyph);
     const qreal x = origin.x() + i * cellWidth_;
     for (const Placed& placed : entry.glyphs) {
       Font& font = fonts_[placed.font];

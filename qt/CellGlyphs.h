@@ -4,7 +4,10 @@
 #include <QRawFont>
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
+
+#include "Surface.h"
 
 class QPainter;
 struct Cell;
@@ -19,7 +22,9 @@ struct Cell;
 // text layout, which picks a fallback font for characters the screen font lacks. Its
 // glyphs are centred on the cell, and shrunk to the cell's width when wider (a symbol
 // from a fallback font, say), so their ink stays within the cell apart from the
-// overhang a font gives its own glyphs (an italic's slant).
+// overhang a font gives its own glyphs (an italic's slant). A cluster, a character
+// beyond a byte with the marks that join it, is laid out the same way, on the two
+// cells of a wide character; the right half of one draws nothing of its own.
 class CellGlyphs {
  public:
   // Font styles: FontBold and FontItalic bits. Underlining is the caller's, one line
@@ -30,7 +35,9 @@ class CellGlyphs {
 
   // Draws the glyphs of `count` cells in the pen of `painter`, the first cell's left
   // edge at origin.x() and the baseline at origin.y(). One draw call per font used.
-  void Draw(QPainter& painter, int style, const Cell* cells, int count, QPointF origin);
+  // `clusters` are those of the cells (null when none of the row's cells holds one).
+  void Draw(QPainter& painter, int style, const Cell* cells, const Cluster* clusters, int count,
+            QPointF origin);
 
  private:
   struct Placed {
@@ -52,18 +59,27 @@ class CellGlyphs {
     std::vector<QPointF> positions;
   };
 
-  const Entry& For(int style, std::uint8_t byte) {
-    Entry& entry = entries_[static_cast<std::size_t>(style)][byte];
-    if (!entry.ready) [[unlikely]] Lay(style, byte, entry);
-    return entry;
-  }
-  void Lay(int style, std::uint8_t byte, Entry& entry);
+  const Entry& For(int style, std::uint8_t byte);
+  const Entry& For(int style, const Cluster& cluster, int cells);
+  // Lays out `text` alone and places its glyphs on `cells` cells.
+  void Lay(int style, const QString& text, int cells, Entry& entry);
   // The index in fonts_ of `laid` drawn at `scale`, added when new.
   std::uint32_t FontIndex(const QRawFont& laid, qreal scale);
 
   std::array<QFont, Styles> styleFonts_;
   int cellWidth_;
   std::array<std::array<Entry, 256>, Styles> entries_{};
+  // Clusters by style, width and characters, as they are first drawn.
+  struct ClusterKey {
+    int style;
+    int cells;
+    Cluster cluster;
+    bool operator==(const ClusterKey&) const = default;
+  };
+  struct ClusterHash {
+    std::size_t operator()(const ClusterKey& k) const;
+  };
+  std::unordered_map<ClusterKey, Entry, ClusterHash> clusterEntries_;
   std::vector<Font> fonts_;
   std::vector<std::uint32_t> used_;  // fonts_ with glyphs to draw, in the order first used
 };

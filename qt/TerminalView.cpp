@@ -86,28 +86,45 @@ void TerminalView::PaintRow(QPainter& painter, int row) {
   const int w = surface_.CellWidth();
   const int h = surface_.CellHeight();
   const CellSurface::RowCells& cells = surface_.Row(row);
-  // One fill per run of cells that look alike, and one glyph draw per font in it.
-  for (int start = 0; start < CellSurface::Columns;) {
+  const CellSurface::RowClusters* clusters = surface_.Clusters(row);
+  // Runs of cells that look alike: one fill each, then one glyph draw per font in it.
+  // Every fill comes first, so a wide character's glyph is not covered by the fill of
+  // a run that starts at its right half (the cursor block there, say).
+  std::array<int, CellSurface::Columns + 1> runStarts{};
+  int runs = 0;
+  for (int start = 0; start < CellSurface::Columns; ++runs) {
     const Cell& first = cells[start];
     const Color fg = first.ShownText();
     const Color bg = first.ShownBack();
     int end = start + 1;
-    while (end < CellSurface::Columns && cells[end].Flags == first.Flags &&
+    while (end < CellSurface::Columns && (cells[end].Flags & FontFlags) == (first.Flags & FontFlags) &&
            cells[end].ShownText() == fg && cells[end].ShownBack() == bg) {
       ++end;
     }
-    const QRect rect(start * w, row * h, (end - start) * w, h);
-    painter.fillRect(rect, ToQColor(bg));
-    const int style = first.Flags & (FontBold | FontItalic);
-    const int baseline = rect.top() + ascent_;
-    painter.setPen(ToQColor(fg));
-    glyphs_.Draw(painter, style, &cells[start], end - start, QPointF(rect.left(), baseline));
-    if (first.Flags & FontUnderline) {
-      const auto [top, thickness] = underlines_[static_cast<std::size_t>(style)];
-      painter.fillRect(QRectF(rect.left(), baseline + top, rect.width(), thickness), ToQColor(fg));
-    }
+    runStarts[static_cast<std::size_t>(runs)] = start;
+    painter.fillRect(QRect(start * w, row * h, (end - start) * w, h), ToQColor(bg));
     start = end;
   }
+  runStarts[static_cast<std::size_t>(runs)] = CellSurface::Columns;
+  // No glyph reaches into the rows above or below, whatever font it comes from.
+  painter.save();
+  painter.setClipRect(QRect(0, row * h, CellSurface::Columns * w, h));
+  for (int run = 0; run < runs; ++run) {
+    const int start = runStarts[static_cast<std::size_t>(run)];
+    const int end = runStarts[static_cast<std::size_t>(run) + 1];
+    const Cell& first = cells[start];
+    const QColor fg = ToQColor(first.ShownText());
+    const int style = first.Flags & (FontBold | FontItalic);
+    const int baseline = row * h + ascent_;
+    painter.setPen(fg);
+    glyphs_.Draw(painter, style, &cells[start], clusters ? clusters->data() + start : nullptr,
+                 end - start, QPointF(start * w, baseline));
+    if (first.Flags & FontUnderline) {
+      const auto [top, thickness] = underlines_[static_cast<std::size_t>(style)];
+      painter.fillRect(QRectF(start * w, baseline + top, (end - start) * w, thickness), fg);
+    }
+  }
+  painter.restore();
 }
 
 std::pair<int, int> TerminalView::SelectionSpan() const {
@@ -139,7 +156,10 @@ QString TerminalView::SelectedText() const {
     const int from = std::max(first - r * CellSurface::Columns, 0);
     const int to = std::min(last - r * CellSurface::Columns, CellSurface::Columns - 1);
     QString line;
-    for (int c = from; c <= to; ++c) line.append(QChar(cp1252::ToUnicode(surface_.At(c, r).Glyph)));
+    for (int c = from; c <= to; ++c) {
+      const std::u32string chars = surface_.CellCharacters(c, r);
+      line.append(QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size())));
+    }
     while (line.endsWith(u' ')) line.chop(1);
     if (r > first / CellSurface::Columns) text.append(u'\n');
     text.append(line);

@@ -84,6 +84,7 @@ TEST(CommandLine, EachArgumentListConnectsOrIsRefused) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments.join(u'|').toStdString());
     const CommandLine line = ParseCommandLine(row.arguments);
+    EXPECT_EQ(line.charset, std::nullopt);
     EXPECT_EQ(line.action, row.action);
     EXPECT_TRUE(line.error.contains(QString::fromUtf8(row.error))) << line.error.toStdString();
     // Whatever else is wrong, a message never repeats what may be a password.
@@ -100,6 +101,31 @@ TEST(CommandLine, EachArgumentListConnectsOrIsRefused) {
     EXPECT_EQ(rig.window->RemoteIPAd, row.host);
     EXPECT_EQ(rig.window->RemotePort, row.port);  // what the dialog shows when opened next
     EXPECT_EQ(rig.window->PanelText("Status"), "Connecting to remote host");
+  }
+}
+
+TEST(CommandLine, CharsetTakesOneOfThreeNames) {
+  using charset::Kind;
+  const struct {
+    QStringList arguments;
+    Action action;
+    std::optional<Kind> charset;
+    const char* error;
+  } rows[] = {
+      {{"--charset", "utf-8", "host"}, Action::Connect, Kind::Utf8, ""},
+      {{"host", "--charset=cp437"}, Action::Connect, Kind::Cp437, ""},
+      {{"--charset", "Windows-1252"}, Action::Start, Kind::Windows1252, ""},
+      {{"--charset", "UTF-8", "telnet://host:2323"}, Action::Connect, Kind::Utf8, ""},
+      {{"--charset", "latin1", "host"}, Action::Usage, std::nullopt, "unknown character set \"latin1\""},
+      {{"--charset="}, Action::Usage, std::nullopt, "unknown character set \"\""},
+      {{"host", "--charset"}, Action::Usage, std::nullopt, "--charset needs a name"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments.join(u'|').toStdString());
+    const CommandLine line = ParseCommandLine(row.arguments);
+    EXPECT_EQ(line.action, row.action);
+    EXPECT_EQ(line.charset, row.charset);
+    EXPECT_TRUE(line.error.contains(QString::fromUtf8(row.error))) << line.error.toStdString();
   }
 }
 

@@ -171,6 +171,24 @@ TEST_F(CopyPaste, PastedTextBecomesTheBytesTypingItWouldSend) {
   }
 }
 
+// In each character set, what pasting a text sends: what the set has, in its bytes.
+TEST(PasteInCharsets, EachCharacterInItsBytesOrLeftOut) {
+  using charset::Kind;
+  const QString text = QString::fromUtf8("a\u00e9\u20ac\u2500\u4e2d\U0001F600\r\n");
+  const struct {
+    Kind kind;
+    Bytes sent;
+  } rows[] = {
+      {Kind::Windows1252, ToBytes("a\xe9\x80\r\n")},
+      {Kind::Utf8, ToBytes("a\xc3\xa9\xe2\x82\xac\xe2\x94\x80\xe4\xb8\xad\xf0\x9f\x98\x80\r\n")},
+      {Kind::Cp437, ToBytes("a\x82\xc4\r\n")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(charset::Name(row.kind)));
+    EXPECT_EQ(GetPasteBytes(text, row.kind), row.sent);
+  }
+}
+
 // Every way to paste, and the keys of the Edit menu, with the window shown (its
 // shortcuts act) and hidden (the keys reach the window itself).
 TEST_F(CopyPaste, EveryWayToPasteSendsTheTextOnceAndNoKeystroke) {

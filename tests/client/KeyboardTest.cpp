@@ -175,6 +175,40 @@ TEST_F(Keyboard, MenuShortcutsRunTheirCommandsAndSendNothing) {
   EXPECT_TRUE(window->RemoteHostDialog()->isVisible());
 }
 
+// The Character set menu sets what typed characters become, one message a key, and
+// what the host's bytes are read as from then on.
+TEST_F(Keyboard, TheCharacterSetMenuChangesWhatKeysSendAndHowBytesAreRead) {
+  ConnectNow();
+  const struct {
+    int item;  // Windows-1252, UTF-8, PC code page 437
+    Bytes eAcute, euro, boxLine;
+    const char* shown;  // the host's bytes 0xC3 0xA9 0xC4, read in the set
+  } rows[] = {
+      {0, {0xE9}, {0x80}, {}, "\u00c3\u00a9\u00c4"},
+      {1, {0xC3, 0xA9}, {0xE2, 0x82, 0xAC}, {0xE2, 0x94, 0x80}, "\u00e9\ufffd"},
+      {2, {0x82}, {}, {0xC4}, "\u251c\u2310\u2500"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.item);
+    window->mCharset[static_cast<std::size_t>(row.item)]->trigger();
+    EXPECT_TRUE(window->mCharset[static_cast<std::size_t>(row.item)]->isChecked());
+    for (const auto& [text, sent] : {std::pair{QString(u'\u00e9'), row.eAcute},
+                                     std::pair{QString(u'\u20ac'), row.euro},
+                                     std::pair{QString(u'\u2500'), row.boxLine}}) {
+      fake->sends.clear();
+      Type(window.get(), {"character", static_cast<Qt::Key>(text[0].unicode()), None, text, sent});
+      EXPECT_EQ(fake->sends, sent.empty() ? std::vector<Bytes>{} : std::vector<Bytes>{sent});
+    }
+    fake->RaiseData({'\r', '\n', 0xC3, 0xA9, 0xC4, '\r', '\n'});
+    QString shown;
+    for (int c = 0; c < 3; ++c) {
+      const std::u32string chars = window->Screen().CellCharacters(c, window->Terminal().CursorRow - 1);
+      shown += QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
+    }
+    EXPECT_EQ(shown.trimmed(), QString::fromUtf8(row.shown));
+  }
+}
+
 TEST_F(Keyboard, ACtrlReleasedInAnotherWindowDoesNotTurnLettersIntoControlBytes) {
   ConnectNow();
   // Ctrl goes down here (Ctrl+R, say) and comes up while the dialog has the keyboard.

@@ -345,7 +345,8 @@ std::optional<std::string> CompareOutcomes(const PathOutcome& a, const PathOutco
       const Cell& x = a.surface.At(c, r);
       const Cell& y = b.surface.At(c, r);
       if (!(x == y)) return "cells " + DescribeCell(x) + " and " + DescribeCell(y) + where();
-      if (a.surface.CellCharacters(c, r) != b.surface.CellCharacters(c, r)) {
+      // Equal cells show equal characters, but for the clusters they point to.
+      if ((x.Flags & CellCluster) && a.surface.CellCharacters(c, r) != b.surface.CellCharacters(c, r)) {
         return std::string("cells showing other characters") + where();
       }
     }

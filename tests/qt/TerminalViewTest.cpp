@@ -129,6 +129,63 @@ TEST_P(TerminalViewPaint, EachByteInksOnlyItsOwnCell) {
                                 << allowedLeft << " to " << allowedRight << failures;
 }
 
+// Characters beyond a byte: each cluster (a wide one on two cells, one with marks,
+// one from a fallback font) inks its own cells only, and the fence after it stays
+// where it is.
+TEST(TerminalViewClusters, EachInksOnlyItsOwnCells) {
+  const QFont font = TerminalFont();
+  const QSize cell = TerminalCellSize(font);
+  const int w = cell.width();
+  const int h = cell.height();
+  CellSurface surface(w, h);
+  TerminalView view(surface, font);
+  const struct {
+    const char* name;
+    Cluster cluster;
+    int width;
+  } rows[] = {
+      {"Cyrillic", {U'\u0416'}, 1},
+      {"box corner", {U'\u256D'}, 1},
+      {"e and an acute accent", {U'e', {U'\u0301'}}, 1},
+      {"replacement character", {U'\uFFFD'}, 1},
+      {"CJK, two cells", {U'\u4E2D'}, 2},
+      {"CJK with a mark", {U'\u4E2D', {U'\u0301'}}, 2},
+      {"emoji, two cells", {U'\U0001F600'}, 2},
+      {"fullwidth A", {U'\uFF21'}, 2},
+  };
+  const auto paint = [&](const Cluster* cluster, int width) {
+    for (int r = 0; r < CellSurface::Rows; ++r) surface.TextOut(0, r * h, reinterpret_cast<const std::uint8_t*>(std::string(CellSurface::Columns, ' ').data()), CellSurface::Columns);
+    const std::string fence = "|||||||X";
+    surface.TextOut(0, 0, reinterpret_cast<const std::uint8_t*>("X"), 1);
+    if (cluster) surface.CharacterOut(w, 0, *cluster, width);
+    surface.TextOut((1 + width) * w, 0, reinterpret_cast<const std::uint8_t*>(fence.data()),
+                    static_cast<int>(fence.size()));
+    QImage image(view.size(), QImage::Format_RGB32);
+    view.render(&image);
+    return image;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QImage blank = paint(nullptr, row.width);
+    const QImage image = paint(&row.cluster, row.width);
+    int left = INT_MAX;
+    int right = INT_MIN;
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* shown = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      const auto* without = reinterpret_cast<const QRgb*>(blank.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        if (shown[x] == without[x]) continue;
+        ASSERT_LT(y, h) << "ink in another row";
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    ASSERT_NE(left, INT_MAX) << "no ink";
+    EXPECT_GE(left, w - 1);
+    EXPECT_LE(right, (1 + row.width) * w);
+  }
+}
+
 std::string StyleName(const testing::TestParamInfo<std::tuple<Face, int>>& info) {
   const auto [face, flags] = info.param;
   std::string name = face == Face::Terminal ? "Terminal" : "Proportional";

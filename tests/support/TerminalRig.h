@@ -134,7 +134,7 @@ Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts,
     from = cut;
   }
   rig.Feed(ByteString(input.begin() + static_cast<std::ptrdiff_t>(from), input.end()));
-  Outcome out{rig.sender.sends, {}, {}, rig.engine.TelnetState, {}, rig.CursorAt(), {}};
+  Outcome out{rig.sender.sends, {}, {}, rig.engine.TelnetState, {}, rig.CursorAt(), {}, {}};
   for (int r = 0; r < vt100::Rows; ++r) {
     out.model += rig.ModelRow(r);
     out.surface += rig.surface.RowText(r);

@@ -25,7 +25,8 @@ struct Host : vt100::TerminalHost {
   engine.DispatchAll(bytes, size);
 }
 
-void ReceivePath(benchmark::State& state, workloads::Kind kind) {
+void ReceivePath(benchmark::State& state, workloads::Kind kind,
+                 charset::Kind charset = charset::Kind::Windows1252) {
   const std::string data = workloads::Make(kind, 4 << 20);
   Host host;
   CellSurface surface(8, 16);
@@ -34,6 +35,7 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind) {
   vt100::Terminal term(surface, host);
   telnet::TelnetEngine engine(term, sender, trace);
   term.InitTerminal();
+  term.SetCharset(charset);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   for (auto _ : state) {
     host.receiving = true;
@@ -50,6 +52,11 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind) {
 BENCHMARK_CAPTURE(ReceivePath, plain, workloads::Kind::Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReceivePath, color, workloads::Kind::Color)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReceivePath, scroll, workloads::Kind::Scroll)->Unit(benchmark::kMillisecond);
+// In UTF-8: the plain ASCII workload, and one of characters beyond ASCII.
+BENCHMARK_CAPTURE(ReceivePath, plain_in_utf8, workloads::Kind::Plain, charset::Kind::Utf8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, utf8, workloads::Kind::Utf8, charset::Kind::Utf8)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Writes one workload to standard output, so the end-to-end host sends exactly the
 // bytes the micro benchmark measures. With --screen it writes instead the 25 rows the
 // screen shows once the workload has gone through the receive path, for the host to
-// compare with what the real window shows after a run.
+// compare with what the real window shows after a run, in UTF-8 as the window's screen
+// dump gives it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,8 @@ struct NullSender : DataSender {
   void SendData(const ByteString&) override {}
 };
 
-std::string FinalScreen(const std::string& data) {
+// The screen as the window's screen dump gives it: each row's characters in UTF-8.
+std::string FinalScreen(const std::string& data, charset::Kind kind) {
   vt100::TerminalHost host;
   CellSurface surface(8, 16);
   NullSender sender;
@@ -27,10 +29,16 @@ std::string FinalScreen(const std::string& data) {
   vt100::Terminal term(surface, host);
   telnet::TelnetEngine engine(term, sender, trace);
   term.InitTerminal();
+  term.SetCharset(kind);
   engine.DispatchAll(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-  std::string rows;
-  for (int r = 0; r < CellSurface::Rows; ++r) rows += surface.RowText(r) + "\n";
-  return rows;
+  ByteString rows;
+  for (int r = 0; r < CellSurface::Rows; ++r) {
+    for (int c = 0; c < CellSurface::Columns; ++c) {
+      for (char32_t ch : surface.CellCharacters(c, r)) charset::Encode(charset::Kind::Utf8, ch, rows);
+    }
+    rows.push_back('\n');
+  }
+  return std::string(rows.begin(), rows.end());
 }
 
 }  // namespace
@@ -38,7 +46,7 @@ std::string FinalScreen(const std::string& data) {
 int main(int argc, char* argv[]) {
   const bool screen = argc == 4 && std::strcmp(argv[3], "--screen") == 0;
   if (argc != 3 && !screen) {
-    std::fprintf(stderr, "usage: workload_gen plain|color|scroll BYTES [--screen]\n");
+    std::fprintf(stderr, "usage: workload_gen plain|color|scroll|utf8 BYTES [--screen]\n");
     return 2;
   }
   const std::string_view name = argv[1];
@@ -49,6 +57,8 @@ int main(int argc, char* argv[]) {
     kind = workloads::Kind::Color;
   } else if (name == "scroll") {
     kind = workloads::Kind::Scroll;
+  } else if (name == "utf8") {
+    kind = workloads::Kind::Utf8;
   } else {
     std::fprintf(stderr, "workload_gen: unknown workload %s\n", argv[1]);
     return 2;
@@ -60,6 +70,8 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   std::string out = workloads::Make(kind, static_cast<std::size_t>(size));
-  if (screen) out = FinalScreen(out);
+  if (screen) {
+    out = FinalScreen(out, kind == workloads::Kind::Utf8 ? charset::Kind::Utf8 : charset::Kind::Windows1252);
+  }
   return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() ? 0 : 1;
 }

@@ -42,6 +42,34 @@ void ScrollLine(std::string& out, Rng& rng) {
   out += "\r\n";
 }
 
+// Words of a UTF-8 host's output, with the cells each takes, and colour changes
+// between them, up to 79 cells a line.
+void Utf8Line(std::string& out, Rng& rng) {
+  static const struct {
+    const char* text;
+    int cells;
+  } kWords[] = {
+      {"caf\u00e9", 4},          {"na\u00efve", 5},         {"\u00fcber", 4},
+      {"se\u00f1or", 5},         {"\u041f\u0440\u0438\u0432\u0435\u0442", 6},
+      {"\u043c\u0438\u0440", 3}, {"\u03b1\u03b2\u03b3\u03b4", 4},
+      {"\u03ba\u03cc\u03c3\u03bc\u03bf\u03c2", 6},
+      {"\u250c\u2500\u2500\u2510", 4}, {"\u2502", 1},  {"\u2514\u2500\u2500\u2518", 4},
+      {"\u4e2d\u6587", 4},       {"\u65e5\u672c\u8a9e", 6}, {"\U0001F600", 2},
+      {"ok", 2},                 {"status:", 7},
+  };
+  static const char* const kSgr[] = {"\x1b[0m", "\x1b[32m", "\x1b[1;34m", "\x1b[0m"};
+  int col = 0;
+  for (;;) {
+    const auto& word = kWords[rng.Next() % (sizeof kWords / sizeof kWords[0])];
+    if (col + word.cells + 1 > 79) break;
+    if (rng.Next() % 3 == 0) out += kSgr[rng.Next() % 4];
+    out += word.text;
+    out.push_back(' ');
+    col += word.cells + 1;
+  }
+  out += "\x1b[0m\r\n";
+}
+
 }  // namespace
 
 std::string Make(Kind kind, std::size_t size) {
@@ -53,6 +81,7 @@ std::string Make(Kind kind, std::size_t size) {
       case Kind::Plain: PlainLine(out, rng); break;
       case Kind::Color: ColorLine(out, rng, line); break;
       case Kind::Scroll: ScrollLine(out, rng); break;
+      case Kind::Utf8: Utf8Line(out, rng); break;
     }
   }
   return out;

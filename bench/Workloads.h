@@ -8,13 +8,16 @@
 
 namespace workloads {
 
-enum class Kind { Plain, Color, Scroll };
+// Utf8 is read in UTF-8: accented Latin, Cyrillic, Greek, box drawing, some CJK and
+// emoji, with colour changes; the others are ASCII, alike in every character set.
+enum class Kind { Plain, Color, Scroll, Utf8 };
 
 inline std::string_view Name(Kind k) {
   switch (k) {
     case Kind::Plain: return "plain";
     case Kind::Color: return "color";
     case Kind::Scroll: return "scroll";
+    case Kind::Utf8: return "utf8";
   }
   return "?";
 }

@@ -218,7 +218,7 @@ def make_payload(generator, kind, size):
 
 def expected_screen(generator, kind, size):
     out = subprocess.run([generator, kind, str(size), "--screen"], check=True, stdout=subprocess.PIPE).stdout
-    return out.decode("latin-1").split("\n")[:25]
+    return out.decode("utf-8").split("\n")[:25]
 
 
 def screen_rows(path):
@@ -255,7 +255,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default=os.path.join(here, "..", "build-bench"),
                     help="release build folder with BRINDLE_BENCH=ON (default: build-bench)")
-    ap.add_argument("--workloads", default="plain,color,scroll")
+    ap.add_argument("--workloads", default="plain,color,scroll",
+                    help="any of plain, color, scroll and utf8 (read in UTF-8 by both clients)")
     ap.add_argument("--clients", default="brindle,putty")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--mb", type=float, default=None,
@@ -277,14 +278,22 @@ def main():
     generator = os.path.join(build, "bench", "workload_gen")
     # The program keeps this file holding the text of its screen (a hook for tests).
     screen_dump = os.path.join(tempfile.mkdtemp(prefix="bench-screen-"), "screen.txt")
+    # Brindle reads the utf8 workload in UTF-8; the others in its default character set.
+    workload = {"kind": ""}
+    charset_args = lambda: ["--charset", "utf-8"] if workload["kind"] == "utf8" else []
     clients = {
         "brindle": Client("brindle", lambda port: args.wrap.split() + [
-            os.path.join(build, "client", "brindle"), "127.0.0.1", str(port)],
+            os.path.join(build, "client", "brindle")] + charset_args() + ["127.0.0.1", str(port)],
                           env={"BRINDLE_SCREEN_DUMP": screen_dump},
                           before_start=lambda: os.path.exists(screen_dump) and os.unlink(screen_dump)),
     }
-    # PuTTY keeps settings and a random seed in HOME; a fresh one gives its defaults.
+    # PuTTY keeps settings and a random seed in HOME; a fresh one gives its defaults,
+    # but for the character set: UTF-8, like Brindle's for the utf8 workload (the
+    # others are ASCII, alike in either).
     putty_home = tempfile.mkdtemp(prefix="bench-putty-")
+    os.makedirs(os.path.join(putty_home, ".putty", "sessions"))
+    with open(os.path.join(putty_home, ".putty", "sessions", "Default%20Settings"), "w") as f:
+        f.write("LineCodePage\\UTF-8\\\n")
     putty_env = {"HOME": putty_home}
     clients["putty"] = Client("putty", lambda port: ["putty", "-telnet", "-P", str(port), "127.0.0.1"],
                               env=putty_env)
@@ -300,6 +309,7 @@ def main():
     results = {}
     wrong_screens = 0
     for kind in args.workloads.split(","):
+        workload["kind"] = kind
         mb = args.mb if args.mb else (4 if kind == "scroll" else 32)
         payload = make_payload(generator, kind, int(mb * MB))
         expected = expected_screen(generator, kind, int(mb * MB))

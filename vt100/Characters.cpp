@@ -106,10 +106,10 @@ void Terminal::AddMark(char32_t mark) {
   ScreenText.Rest(row)[col] = cluster;
 }
 
+// A right half is only ever written beside the left half of its wide character.
 bool Terminal::IsWideLead(int col, int row) const {
   return ScreenText[row][col] == ClusterByte && ScreenText.Rest(row)[col].Ch != 0 &&
-         charset::CellWidth(ScreenText.Rest(row)[col].Ch) == 2 && col + 1 < Columns &&
-         IsWideRight(col + 1, row);
+         col + 1 < Columns && IsWideRight(col + 1, row);
 }
 
 bool Terminal::IsWideRight(int col, int row) const {

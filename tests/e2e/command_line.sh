@@ -8,7 +8,7 @@ brindle=$1
 source "$(dirname "$0")/lib.sh"
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
-usage='Usage: brindle [HOST [PORT] | telnet://HOST[:PORT]]'
+usage='Usage: brindle [--charset NAME] [HOST [PORT] | telnet://HOST[:PORT]]'
 out=$E2E_TMP/out
 err=$E2E_TMP/err
 

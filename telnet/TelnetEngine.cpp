@@ -146,18 +146,27 @@ std::uint8_t TelnetEngine::HandleDo(std::uint8_t option) {
       break;
     case OptNewEnviron:
       trace_.Line(text::ReceivedDo, text::Unknown39);
-      trace_.Line(text::SentWont, option);
-      Send({IAC, WONT, option});
+      Refuse(option, WONT, text::ReceivedDo);
       break;
     default:
-      if (!IsNamedOption(option)) {
-        trace_.Line(text::ReceivedDo, text::UnknownCmd, option);
-        trace_.Line(text::SentWontUnknownCmd, option);
-      }
-      Send({IAC, WONT, option});
+      Refuse(option, WONT, text::ReceivedDo);
       break;
   }
   return StateData;
+}
+
+// What every handler does with an option it does not take: WONT answers a DO or a
+// DONT, DONT a WILL or a WONT. NEW-ENVIRON, and codes the trace has no name for, are
+// traced; the other options it names are refused silently.
+void TelnetEngine::Refuse(std::uint8_t option, std::uint8_t reply, std::string_view received) {
+  const bool wont = reply == WONT;
+  if (option == OptNewEnviron) {
+    trace_.Line(wont ? text::SentWont : text::SentDont, option);
+  } else if (!IsNamedOption(option)) {
+    trace_.Line(received, text::UnknownCmd, option);
+    trace_.Line(wont ? text::SentWontUnknownCmd : text::SentDontUnknownCmd, option);
+  }
+  Send({IAC, reply, option});
 }
 
 // We take ECHO and SUPPRESS-GO-AHEAD from the host and nothing else.
@@ -175,16 +184,8 @@ std::uint8_t TelnetEngine::HandleWill(std::uint8_t option) {
         SentDoSga = true;
       }
       break;
-    case OptNewEnviron:
-      trace_.Line(text::SentDont, option);
-      Send({IAC, DONT, option});
-      break;
     default:
-      if (!IsNamedOption(option)) {
-        trace_.Line(text::ReceivedWill, text::UnknownCmd, option);
-        trace_.Line(text::SentDontUnknownCmd, option);
-      }
-      Send({IAC, DONT, option});
+      Refuse(option, DONT, text::ReceivedWill);
       break;
   }
   return StateData;
@@ -203,16 +204,8 @@ std::uint8_t TelnetEngine::HandleWont(std::uint8_t option) {
       Send({IAC, DONT, OptSuppressGoAhead});
       SentWillSga = false;
       break;
-    case OptNewEnviron:
-      trace_.Line(text::SentDont, option);
-      Send({IAC, DONT, option});
-      break;
     default:
-      if (!IsNamedOption(option)) {
-        trace_.Line(text::ReceivedWont, text::UnknownCmd, option);
-        trace_.Line(text::SentDontUnknownCmd, option);
-      }
-      Send({IAC, DONT, option});
+      Refuse(option, DONT, text::ReceivedWont);
       break;
   }
   return StateData;
@@ -242,16 +235,8 @@ std::uint8_t TelnetEngine::HandleDont(std::uint8_t option) {
         SentDoSga = true;
       }
       break;
-    case OptNewEnviron:
-      trace_.Line(text::SentWont, option);
-      Send({IAC, WONT, option});
-      break;
     default:
-      if (!IsNamedOption(option)) {
-        trace_.Line(text::ReceivedDont, text::UnknownCmd, option);
-        trace_.Line(text::SentWontUnknownCmd, option);
-      }
-      Send({IAC, WONT, option});
+      Refuse(option, WONT, text::ReceivedDont);
       break;
   }
   return StateData;

@@ -5,6 +5,7 @@
 // first bytes of the next connection.
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "TcpClient.h"
 #include "TelnetCodes.h"
@@ -76,6 +77,7 @@ class TelnetEngine {
   void DispatchCommandByte(std::uint8_t b);
   void EndOfSubnegotiation();
   void Send(const ByteString& bytes) { sender_.SendData(bytes); }
+  void Refuse(std::uint8_t option, std::uint8_t reply, std::string_view received);
 
   vt100::Terminal& terminal_;
   DataSender& sender_;

@@ -7,6 +7,7 @@
 #include <strings.h>  // strncasecmp
 
 #include "AboutSettings.h"
+#include "Keepalive.h"
 #include "PortNumber.h"
 
 namespace {
@@ -119,14 +120,45 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       return line;
     }
   }
-  for (const QString& argument : arguments) {
-    // No host name begins with a dash; taking one as a host would hide a mistyped option.
-    if (argument.startsWith(u'-')) {
-      line.action = CommandLine::Action::Usage;
-      line.error = QStringLiteral("unknown option %1").arg(argument);
-      return line;
+  const auto usage = [&line](const QString& error) {
+    line.action = CommandLine::Action::Usage;
+    line.error = error;
+    return line;
+  };
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    // An option's value is the next argument, whatever it begins with.
+    const bool hasValue = i + 1 < arguments.size();
+    if (argument == QLatin1String("--log")) {
+      if (!hasValue) return usage(QStringLiteral("--log needs the name of a file"));
+      line.logPath = arguments[++i];
+      if (line.logPath.isEmpty()) return usage(QStringLiteral("the name of the log file is empty"));
+      continue;
     }
+    if (argument == QLatin1String("--log-raw")) {
+      line.logRaw = true;
+      continue;
+    }
+    if (argument == QLatin1String("--keepalive")) {
+      if (!hasValue) return usage(QStringLiteral("--keepalive needs a number of seconds"));
+      const QString& value = arguments[++i];
+      bool number = !value.isEmpty() && value.size() <= 9;
+      for (const QChar ch : value) number = number && ch >= u'0' && ch <= u'9';
+      const int seconds = number ? value.toInt() : 0;
+      if (seconds < 1 || seconds > Keepalive::MaxSeconds) {
+        return usage(QStringLiteral("\"%1\" is not a number of seconds from 1 to %2")
+                         .arg(value)
+                         .arg(Keepalive::MaxSeconds));
+      }
+      line.keepalive = seconds;
+      continue;
+    }
+    // No host name begins with a dash; taking one as a host would hide a mistyped option.
+    if (argument.startsWith(u'-')) return usage(QStringLiteral("unknown option %1").arg(argument));
     positional.append(argument);
+  }
+  if (line.logRaw && line.logPath.isEmpty()) {
+    return usage(QStringLiteral("--log-raw goes with --log FILE"));
   }
   if (positional.isEmpty()) return line;
   line.action = CommandLine::Action::Usage;
@@ -184,7 +216,7 @@ void HideLinkUserInfo(char* argument) {
 }
 
 QString UsageText() {
-  return QStringLiteral("Usage: brindle [HOST [PORT] | telnet://HOST[:PORT]]\n");
+  return QStringLiteral("Usage: brindle [OPTION]... [HOST [PORT] | telnet://HOST[:PORT]]\n");
 }
 
 QString HelpText() {
@@ -196,6 +228,12 @@ QString HelpText() {
                            "  telnet://HOST[:PORT]\n"
                            "                 the same as a link, as browsers pass it; an IPv6\n"
                            "                 address goes in brackets (telnet://[::1]:2323)\n"
+                           "  --log FILE     log the session to FILE from the start: the text\n"
+                           "                 the host showed, added at the end of FILE\n"
+                           "  --log-raw      with --log, every data byte as received instead\n"
+                           "  --keepalive SECONDS\n"
+                           "                 after SECONDS (1 to 3600) with nothing sent, send a\n"
+                           "                 telnet no-op, and have the system probe the line\n"
                            "  -h, --help     show this help and exit\n"
                            "  --version      show the version and exit\n"
                            "\n"

@@ -52,6 +52,25 @@ void TelnetEngine::DispatchCommandByte(std::uint8_t b) {
   TelnetState = next;
 }
 
+// The dispatch step for a batch, with the data bytes handed to the tap in runs: a run
+// ends where a byte starts a command (IAC outside an escape sequence) or the batch ends.
+void TelnetEngine::DispatchAllTapped(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t run = 0;  // where the run of data bytes being collected starts
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool data = TelnetState == StateData;
+    if (data) {
+      TelnetState = terminal_.ProcessDataByte(bytes[i]);
+      if (TelnetState == StateData) continue;
+    } else {
+      DispatchCommandByte(bytes[i]);
+    }
+    if (i > run) tap_->TapData(bytes + run, i - run);
+    if (data) tap_->TapCommand();
+    run = i + 1;
+  }
+  if (count > run) tap_->TapData(bytes + run, count - run);
+}
+
 std::uint8_t TelnetEngine::HandleCommand(std::uint8_t b) {
   switch (b) {
     case DO: return StateDo;

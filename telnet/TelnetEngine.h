@@ -13,6 +13,16 @@
 
 namespace telnet {
 
+// Sees the data bytes the terminal takes, as they arrive: the session log. Each call
+// is a run of them, contiguous in the received batch; telnet commands are not in them.
+class DataTap {
+ public:
+  virtual ~DataTap() = default;
+  virtual void TapData(const std::uint8_t* bytes, std::size_t count) = 0;
+  // A telnet command starts between the data bytes before and after it.
+  virtual void TapCommand() {}
+};
+
 class TelnetEngine {
  public:
   static constexpr int SubnegSlots = 11;
@@ -23,6 +33,10 @@ class TelnetEngine {
   // The dispatch step for one received byte. Data, the common case, goes straight
   // to the terminal.
   void Dispatch(std::uint8_t b) {
+    if (tap_) [[unlikely]] {
+      DispatchAllTapped(&b, 1);
+      return;
+    }
     if (TelnetState == StateData) [[likely]] {
       TelnetState = terminal_.ProcessDataByte(b);
       return;
@@ -33,6 +47,11 @@ class TelnetEngine {
   // The dispatch step for each byte of a received batch in turn, every one handled
   // to the end before the next is looked at.
   void DispatchAll(const std::uint8_t* bytes, std::size_t count) {
+    // Without a tap, the one test of the batch is this.
+    if (tap_) [[unlikely]] {
+      DispatchAllTapped(bytes, count);
+      return;
+    }
     // The terminal and the state stay in registers across the batch. Nothing but the
     // dispatch step touches the state; the command handlers find it in TelnetState.
     vt100::Terminal& terminal = terminal_;
@@ -48,6 +67,9 @@ class TelnetEngine {
     }
     TelnetState = state;
   }
+
+  // From now on every data byte also goes to `tap` (none: null).
+  void SetDataTap(DataTap* tap) { tap_ = tap; }
 
   // Run once the TCP connection is up: fresh negotiation flags and our opening offer.
   void SendConnectOffer();
@@ -74,12 +96,14 @@ class TelnetEngine {
 
  private:
   void DispatchCommandByte(std::uint8_t b);
+  void DispatchAllTapped(const std::uint8_t* bytes, std::size_t count);
   void EndOfSubnegotiation();
   void Send(const ByteString& bytes) { sender_.SendData(bytes); }
 
   vt100::Terminal& terminal_;
   DataSender& sender_;
   trace::Gate trace_;
+  DataTap* tap_ = nullptr;
 };
 
 }  // namespace telnet

@@ -103,6 +103,44 @@ TEST(CommandLine, EachArgumentListConnectsOrIsRefused) {
   }
 }
 
+// --log FILE, --log-raw and --keepalive SECONDS, anywhere among the arguments.
+TEST(CommandLine, LogAndKeepaliveOptions) {
+  const struct {
+    QStringList arguments;
+    Action action;
+    const char* logPath;
+    bool logRaw;
+    int keepalive;
+    const char* error;
+  } rows[] = {
+      {{"--log", "s.log", "host"}, Action::Connect, "s.log", false, 0, ""},
+      {{"host", "2323", "--log", "s.log", "--log-raw"}, Action::Connect, "s.log", true, 0, ""},
+      {{"--log-raw", "--log", "s.log"}, Action::Start, "s.log", true, 0, ""},
+      {{"--log", "-named-so.log", "host"}, Action::Connect, "-named-so.log", false, 0, ""},
+      {{"--keepalive", "30", "host"}, Action::Connect, "", false, 30, ""},
+      {{"host", "--keepalive", "3600", "--log", "k.log"}, Action::Connect, "k.log", false, 3600, ""},
+      {{"--log"}, Action::Usage, "", false, 0, "--log needs the name of a file"},
+      {{"--log", "", "host"}, Action::Usage, "", false, 0, "the name of the log file is empty"},
+      {{"--log-raw", "host"}, Action::Usage, "", false, 0, "--log-raw goes with --log FILE"},
+      {{"host", "--keepalive"}, Action::Usage, "", false, 0, "--keepalive needs a number of seconds"},
+      {{"--keepalive", "0"}, Action::Usage, "", false, 0, "\"0\" is not a number of seconds from 1 to 3600"},
+      {{"--keepalive", "3601"}, Action::Usage, "", false, 0, "is not a number of seconds"},
+      {{"--keepalive", "-5"}, Action::Usage, "", false, 0, "is not a number of seconds"},
+      {{"--keepalive", " 30"}, Action::Usage, "", false, 0, "is not a number of seconds"},
+      {{"--keepalive", "99999999999"}, Action::Usage, "", false, 0, "is not a number of seconds"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments.join(u'|').toStdString());
+    const CommandLine line = ParseCommandLine(row.arguments);
+    EXPECT_EQ(line.action, row.action);
+    EXPECT_TRUE(line.error.contains(QString::fromUtf8(row.error))) << line.error.toStdString();
+    if (row.action == Action::Usage) continue;
+    EXPECT_EQ(line.logPath, row.logPath);
+    EXPECT_EQ(line.logRaw, row.logRaw);
+    EXPECT_EQ(line.keepalive, row.keepalive);
+  }
+}
+
 // The program's own copy of its arguments, which /proc and `ps` show, loses the user
 // name and password of a link; it still reads as the same link, and the bytes freed
 // at its end are cleared rather than left holding the password's tail.

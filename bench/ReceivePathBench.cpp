@@ -2,7 +2,10 @@
 // and the escape interpreter into the model and the cell grid.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "CellSurface.h"
+#include "SessionLog.h"
 #include "TelnetEngine.h"
 #include "Workloads.h"
 #include "vt100.h"
@@ -25,7 +28,11 @@ struct Host : vt100::TerminalHost {
   engine.DispatchAll(bytes, size);
 }
 
-void ReceivePath(benchmark::State& state, workloads::Kind kind) {
+// `logging`: no log, or a session log of that kind on the engine, written to
+// /dev/null, so that what is counted is the receive path's share of logging.
+enum class Logging { Off, Text, Raw };
+
+void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging = Logging::Off) {
   const std::string data = workloads::Make(kind, 4 << 20);
   Host host;
   CellSurface surface(8, 16);
@@ -34,6 +41,16 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind) {
   vt100::Terminal term(surface, host);
   telnet::TelnetEngine engine(term, sender, trace);
   term.InitTerminal();
+  std::unique_ptr<SessionLog> log;
+  if (logging != Logging::Off) {
+    log = SessionLog::Open("/dev/null", logging == Logging::Raw ? SessionLog::Kind::Raw : SessionLog::Kind::Text,
+                           true, nullptr);
+    if (!log) {
+      state.SkipWithError("cannot open /dev/null");
+      return;
+    }
+    engine.SetDataTap(log.get());
+  }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   for (auto _ : state) {
     host.receiving = true;
@@ -42,6 +59,7 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind) {
     term.CursorHold(false);
     host.receiving = false;
     surface.TakeDirtyRows();
+    if (log) log->Flush();  // what the window's timer does once a second
     benchmark::DoNotOptimize(term.ScreenText[24][0]);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
@@ -50,6 +68,11 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind) {
 BENCHMARK_CAPTURE(ReceivePath, plain, workloads::Kind::Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReceivePath, color, workloads::Kind::Color)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReceivePath, scroll, workloads::Kind::Scroll)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, plain_log_text, workloads::Kind::Plain, Logging::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, color_log_text, workloads::Kind::Color, Logging::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, scroll_log_text, workloads::Kind::Scroll, Logging::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, plain_log_raw, workloads::Kind::Plain, Logging::Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, color_log_raw, workloads::Kind::Color, Logging::Raw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

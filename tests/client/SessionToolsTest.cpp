@@ -72,6 +72,17 @@ TEST_F(SessionTools, EachTelnetCommandIsItsTwoBytesInOneSendOnlyWhileConnected) 
   }
 }
 
+// The ways a connection ends.
+struct Ending {
+  const char* ending;
+  void (*end)(WindowRig&);
+};
+const Ending kEndings[] = {
+    {"the host closed", [](WindowRig& r) { r.fake->RaiseClose(); }},
+    {"Disconnect", [](WindowRig& r) { r.window->mClose->trigger(); }},
+    {"an error", [](WindowRig& r) { r.fake->RaiseError(10054, "The connection is reset by remote side"); }},
+};
+
 // Reconnect takes the host and port of the last attempt through the dialog's steps,
 // however that attempt ended.
 TEST_F(SessionTools, ReconnectConnectsAgainToTheLastHostAndPort) {
@@ -79,16 +90,9 @@ TEST_F(SessionTools, ReconnectConnectsAgainToTheLastHostAndPort) {
   window->mReconnect->trigger();
   EXPECT_TRUE(fake->calls.empty());
 
-  const struct {
-    const char* ending;
-    std::function<void(WindowRig&)> end;
-  } endings[] = {
-      {"the host closed", [](WindowRig& r) { r.fake->RaiseClose(); }},
-      {"Disconnect", [](WindowRig& r) { r.window->mClose->trigger(); }},
-      {"an error", [](WindowRig& r) { r.fake->RaiseError(10054, "The connection is reset by remote side"); }},
-      {"still connected", [](WindowRig&) {}},
-  };
-  for (const auto& e : endings) {
+  std::vector<Ending> endings(std::begin(kEndings), std::end(kEndings));
+  endings.push_back({"still connected", [](WindowRig&) {}});
+  for (const Ending& e : endings) {
     SCOPED_TRACE(e.ending);
     RequestConnect("router.test", 2323);
     fake->RaiseConnect();
@@ -160,15 +164,7 @@ TEST_F(SessionTools, KeepaliveIsOffUntilChosenAndSixtySecondsFromTheMenu) {
 TEST_F(SessionTools, KeepaliveStopsWhenTheConnectionEnds) {
   window->SetKeepalive(60);
   EXPECT_FALSE(window->KeepaliveState().Waiting());
-  const struct {
-    const char* ending;
-    std::function<void(WindowRig&)> end;
-  } endings[] = {
-      {"the host closed", [](WindowRig& r) { r.fake->RaiseClose(); }},
-      {"Disconnect", [](WindowRig& r) { r.window->mClose->trigger(); }},
-      {"an error", [](WindowRig& r) { r.fake->RaiseError(10054, "reset"); }},
-  };
-  for (const auto& e : endings) {
+  for (const Ending& e : kEndings) {
     SCOPED_TRACE(e.ending);
     ConnectNow();
     EXPECT_TRUE(window->KeepaliveState().Waiting());

@@ -48,14 +48,10 @@ awake() { ! sleeping; }
 # A command of the Connect menu by its underlined letters, as a person picks it with
 # the keyboard: Alt+C, then each letter once the menu it is in has opened.
 connect_menu() {
-  local attempt before letter opened
+  local attempt letter opened
   for attempt in 1 2 3; do
-    xdotool windowfocus --sync "$win" 2>/dev/null || true
-    wait_until 5 focus_on "$win" || continue
-    before=$(_brindle_windows)
-    xdotool key alt+c
-    wait_until 3 _more_brindle_windows "$before" || continue
-    opened=$((before + 1))
+    open_connect_menu || continue
+    opened=$MENU_WINDOWS
     for letter in "${@:1:$#-1}"; do
       xdotool key "$letter"
       if ! wait_until 3 _more_brindle_windows "$opened"; then

@@ -27,6 +27,10 @@ struct Host : vt100::TerminalHost {
                                  std::size_t size) {
   engine.DispatchAll(bytes, size);
 }
+[[gnu::noinline]] void FeedBatchLogged(telnet::TelnetEngine& engine, const std::uint8_t* bytes,
+                                       std::size_t size, SessionLog& log) {
+  engine.DispatchAll(bytes, size, log);
+}
 
 // `logging`: no log, or a session log of that kind on the engine, written to
 // /dev/null, so that what is counted is the receive path's share of logging.
@@ -49,13 +53,16 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging 
       state.SkipWithError("cannot open /dev/null");
       return;
     }
-    engine.SetDataTap(log.get());
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   for (auto _ : state) {
     host.receiving = true;
     term.CursorHold(true);
-    FeedBatch(engine, bytes, data.size());
+    if (log) {
+      FeedBatchLogged(engine, bytes, data.size(), *log);
+    } else {
+      FeedBatch(engine, bytes, data.size());
+    }
     term.CursorHold(false);
     host.receiving = false;
     surface.TakeDirtyRows();

@@ -134,7 +134,6 @@ frmTelnet::~frmTelnet() {
   if (!log_) return;
   // Nothing held is lost at exit; there is no window left to show a failure in.
   if (logMarkedStart_) LogNote(tr("Brindle ended"));
-  engine_.SetDataTap(nullptr);
   if (!log_->Flush()) {
     std::fprintf(stderr, "brindle: logging to %s stopped: %s\n", log_->Path().c_str(),
                  log_->Reason().c_str());
@@ -293,7 +292,11 @@ void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
     const std::int32_t n =
         winsockClient_->GetData(batch_.data(), static_cast<std::int32_t>(batch_.size()));
     if (n <= 0) break;
-    engine_.DispatchAll(batch_.data(), static_cast<std::size_t>(n));
+    if (log_) [[unlikely]] {
+      engine_.DispatchAll(batch_.data(), static_cast<std::size_t>(n), *log_);
+    } else {
+      engine_.DispatchAll(batch_.data(), static_cast<std::size_t>(n));
+    }
   }
   terminal_.CursorHold(false);
   Receiving = false;
@@ -519,7 +522,6 @@ void frmTelnet::StartLog(std::unique_ptr<SessionLog> log) {
                 .arg(client.RemotePort()));
     logMarkedStart_ = true;
   }
-  engine_.SetDataTap(log_.get());
   logTimer_->start();
   const bool raw = log_->LogKind() == SessionLog::Kind::Raw;
   logIndicator_->setToolTip(tr("Logging to %1 (%2)")
@@ -543,7 +545,6 @@ void frmTelnet::FlushLog() {
 }
 
 void frmTelnet::EndLog(const QString& failure) {
-  engine_.SetDataTap(nullptr);
   log_.reset();
   logMarkedStart_ = false;
   logTimer_->stop();

@@ -52,9 +52,9 @@ void TelnetEngine::DispatchCommandByte(std::uint8_t b) {
   TelnetState = next;
 }
 
-// The dispatch step for a batch, with the data bytes handed to the tap in runs: a run
-// ends where a byte starts a command (IAC outside an escape sequence) or the batch ends.
-void TelnetEngine::DispatchAllTapped(const std::uint8_t* bytes, std::size_t count) {
+// A run of data bytes ends where a byte starts a command (IAC outside an escape
+// sequence) or the batch ends.
+void TelnetEngine::DispatchAll(const std::uint8_t* bytes, std::size_t count, DataTap& tap) {
   std::size_t run = 0;  // where the run of data bytes being collected starts
   for (std::size_t i = 0; i < count; ++i) {
     const bool data = TelnetState == StateData;
@@ -64,11 +64,11 @@ void TelnetEngine::DispatchAllTapped(const std::uint8_t* bytes, std::size_t coun
     } else {
       DispatchCommandByte(bytes[i]);
     }
-    if (i > run) tap_->TapData(bytes + run, i - run);
-    if (data) tap_->TapCommand();
+    if (i > run) tap.TapData(bytes + run, i - run);
+    if (data) tap.TapCommand();
     run = i + 1;
   }
-  if (count > run) tap_->TapData(bytes + run, count - run);
+  if (count > run) tap.TapData(bytes + run, count - run);
 }
 
 std::uint8_t TelnetEngine::HandleCommand(std::uint8_t b) {

@@ -33,10 +33,6 @@ class TelnetEngine {
   // The dispatch step for one received byte. Data, the common case, goes straight
   // to the terminal.
   void Dispatch(std::uint8_t b) {
-    if (tap_) [[unlikely]] {
-      DispatchAllTapped(&b, 1);
-      return;
-    }
     if (TelnetState == StateData) [[likely]] {
       TelnetState = terminal_.ProcessDataByte(b);
       return;
@@ -47,11 +43,6 @@ class TelnetEngine {
   // The dispatch step for each byte of a received batch in turn, every one handled
   // to the end before the next is looked at.
   void DispatchAll(const std::uint8_t* bytes, std::size_t count) {
-    // Without a tap, the one test of the batch is this.
-    if (tap_) [[unlikely]] {
-      DispatchAllTapped(bytes, count);
-      return;
-    }
     // The terminal and the state stay in registers across the batch. Nothing but the
     // dispatch step touches the state; the command handlers find it in TelnetState.
     vt100::Terminal& terminal = terminal_;
@@ -68,8 +59,9 @@ class TelnetEngine {
     TelnetState = state;
   }
 
-  // From now on every data byte also goes to `tap` (none: null).
-  void SetDataTap(DataTap* tap) { tap_ = tap; }
+  // The same, with the data bytes also handed to `tap`, in runs. An overload of its
+  // own, so that the batch without a log runs the loop above untouched.
+  void DispatchAll(const std::uint8_t* bytes, std::size_t count, DataTap& tap);
 
   // Run once the TCP connection is up: fresh negotiation flags and our opening offer.
   void SendConnectOffer();
@@ -96,14 +88,12 @@ class TelnetEngine {
 
  private:
   void DispatchCommandByte(std::uint8_t b);
-  void DispatchAllTapped(const std::uint8_t* bytes, std::size_t count);
   void EndOfSubnegotiation();
   void Send(const ByteString& bytes) { sender_.SendData(bytes); }
 
   vt100::Terminal& terminal_;
   DataSender& sender_;
   trace::Gate trace_;
-  DataTap* tap_ = nullptr;
 };
 
 }  // namespace telnet

@@ -70,11 +70,11 @@ std::string Logged(const LogRow& row, SessionLog::Kind kind, std::size_t cut, co
   if (!log) return {};
   const charset::Kind set = row.charset;
   log->SetCharsetSource([set] { return set; });
-  rig.engine.SetDataTap(log.get());
+  rig.tap = log.get();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.host.data());
   rig.Feed(bytes, cut);
   rig.Feed(bytes + cut, row.host.size() - cut);
-  rig.engine.SetDataTap(nullptr);
+  rig.tap = nullptr;
   log.reset();
   return ReadFile(path);
 }

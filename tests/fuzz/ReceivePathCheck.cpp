@@ -355,7 +355,7 @@ std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) 
   // The batched path runs with a session log on it, which must change nothing there;
   // the one-byte path tells which bytes were data.
   LogTap log(batched.term);
-  batched.engine.SetDataTap(&log);
+  batched.tap = &log;
   ByteString dataBytes;
   std::vector<ByteString> replies;
   std::vector<ByteString> batchedReplies;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,7 +30,10 @@ frmLog::frmLog(const QString& defaultPath, QWidget* parent) : QDialog(parent) {
   kinds->addWidget(optRaw);
 
   auto* form = new QFormLayout;
-  form->addRow(tr("&File:"), fileRow);
+  // A label of its own: only a label given a field widget, not a row, takes Alt+F to it.
+  auto* fileLabel = new QLabel(tr("&File:"), this);
+  fileLabel->setBuddy(txtFile);
+  form->addRow(fileLabel, fileRow);
   form->addRow(tr("Kind:"), kinds);
 
   auto* buttons = new QDialogButtonBox(this);

@@ -37,12 +37,16 @@ void TextLogFilter::Put(char32_t ch, std::string& out) {
 void TextLogFilter::Feed(const std::uint8_t* bytes, std::size_t count, charset::Kind kind,
                          std::string& out) {
   const auto put = [this, &out](char32_t ch) { Put(ch, out); };
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t b = bytes[i];
-    if (b >= 32 && b < 127 && !decoder_.InSequence() && !inEscape_) {
-      out.push_back(static_cast<char>(b));  // most of what hosts send
-      continue;
+  std::size_t i = 0;
+  while (i < count) {
+    if (!inEscape_ && !decoder_.InSequence()) {
+      // Most of what hosts send: printable ASCII, taken a run at a time.
+      const std::size_t from = i;
+      while (i < count && bytes[i] >= 32 && bytes[i] < 127) ++i;
+      out.append(reinterpret_cast<const char*>(bytes + from), i - from);
+      if (i == count) break;
     }
+    const std::uint8_t b = bytes[i++];
     if (inEscape_) {
       // The terminal's own rule for where a sequence ends.
       if (vt100::Terminal::NextEscapeStep(collected_, b) == vt100::Terminal::EscapeStep::Collect) {

@@ -52,25 +52,6 @@ void TelnetEngine::DispatchCommandByte(std::uint8_t b) {
   TelnetState = next;
 }
 
-// A run of data bytes ends where a byte starts a command (IAC outside an escape
-// sequence) or the batch ends.
-void TelnetEngine::DispatchAll(const std::uint8_t* bytes, std::size_t count, DataTap& tap) {
-  std::size_t run = 0;  // where the run of data bytes being collected starts
-  for (std::size_t i = 0; i < count; ++i) {
-    const bool data = TelnetState == StateData;
-    if (data) {
-      TelnetState = terminal_.ProcessDataByte(bytes[i]);
-      if (TelnetState == StateData) continue;
-    } else {
-      DispatchCommandByte(bytes[i]);
-    }
-    if (i > run) tap.TapData(bytes + run, i - run);
-    if (data) tap.TapCommand();
-    run = i + 1;
-  }
-  if (count > run) tap.TapData(bytes + run, count - run);
-}
-
 std::uint8_t TelnetEngine::HandleCommand(std::uint8_t b) {
   switch (b) {
     case DO: return StateDo;

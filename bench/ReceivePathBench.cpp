@@ -2,7 +2,10 @@
 // and the escape interpreter into the model and the cell grid.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "CellSurface.h"
+#include "SessionLog.h"
 #include "TelnetEngine.h"
 #include "Workloads.h"
 #include "vt100.h"
@@ -24,8 +27,16 @@ struct Host : vt100::TerminalHost {
                                  std::size_t size) {
   engine.DispatchAll(bytes, size);
 }
+[[gnu::noinline]] void FeedBatchLogged(telnet::TelnetEngine& engine, const std::uint8_t* bytes,
+                                       std::size_t size, SessionLog& log) {
+  engine.DispatchAll(bytes, size, log);
+}
 
-void ReceivePath(benchmark::State& state, workloads::Kind kind,
+// `logging`: no log, or a session log of that kind on the engine, written to
+// /dev/null, so that what is counted is the receive path's share of logging.
+enum class Logging { Off, Text, Raw };
+
+void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging = Logging::Off,
                  charset::Kind charset = charset::Kind::Windows1252) {
   const std::string data = workloads::Make(kind, 4 << 20);
   Host host;
@@ -36,14 +47,28 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind,
   telnet::TelnetEngine engine(term, sender, trace);
   term.InitTerminal();
   term.SetCharset(charset);
+  std::unique_ptr<SessionLog> log;
+  if (logging != Logging::Off) {
+    log = SessionLog::Open("/dev/null", logging == Logging::Raw ? SessionLog::Kind::Raw : SessionLog::Kind::Text,
+                           true, nullptr);
+    if (!log) {
+      state.SkipWithError("cannot open /dev/null");
+      return;
+    }
+  }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   for (auto _ : state) {
     host.receiving = true;
     term.CursorHold(true);
-    FeedBatch(engine, bytes, data.size());
+    if (log) {
+      FeedBatchLogged(engine, bytes, data.size(), *log);
+    } else {
+      FeedBatch(engine, bytes, data.size());
+    }
     term.CursorHold(false);
     host.receiving = false;
     surface.TakeDirtyRows();
+    if (log) log->Flush();  // what the window's timer does once a second
     benchmark::DoNotOptimize(term.ScreenText[24][0]);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
@@ -52,10 +77,17 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind,
 BENCHMARK_CAPTURE(ReceivePath, plain, workloads::Kind::Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReceivePath, color, workloads::Kind::Color)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReceivePath, scroll, workloads::Kind::Scroll)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, plain_log_text, workloads::Kind::Plain, Logging::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, color_log_text, workloads::Kind::Color, Logging::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, scroll_log_text, workloads::Kind::Scroll, Logging::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, plain_log_raw, workloads::Kind::Plain, Logging::Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, color_log_raw, workloads::Kind::Color, Logging::Raw)->Unit(benchmark::kMillisecond);
 // In UTF-8: the plain ASCII workload, and one of characters beyond ASCII.
-BENCHMARK_CAPTURE(ReceivePath, plain_in_utf8, workloads::Kind::Plain, charset::Kind::Utf8)
+BENCHMARK_CAPTURE(ReceivePath, plain_in_utf8, workloads::Kind::Plain, Logging::Off,
+                  charset::Kind::Utf8)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReceivePath, utf8, workloads::Kind::Utf8, charset::Kind::Utf8)
+BENCHMARK_CAPTURE(ReceivePath, utf8, workloads::Kind::Utf8, Logging::Off,
+                  charset::Kind::Utf8)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

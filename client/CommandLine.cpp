@@ -7,6 +7,7 @@
 #include <strings.h>  // strncasecmp
 
 #include "AboutSettings.h"
+#include "Keepalive.h"
 #include "PortNumber.h"
 
 namespace {
@@ -104,11 +105,113 @@ void ReadTelnetLink(const QString& link, CommandLine& line) {
   line.action = CommandLine::Action::Connect;
   line.host = host.toStdString();
 }
+
+// An option's reader: what is wrong with its value, or an empty text once it is stored.
+using ReadValue = QString (*)(const QString& value, CommandLine& line);
+
+QString ReadCharset(const QString& name, CommandLine& line) {
+  line.charset = charset::FromName(name.toLower().toStdString());
+  if (line.charset) return {};
+  return QStringLiteral("unknown character set \"%1\"; use windows-1252, utf-8 or cp437")
+      .arg(name.left(40));
+}
+
+QString ReadLogPath(const QString& path, CommandLine& line) {
+  line.logPath = path;
+  return path.isEmpty() ? QStringLiteral("the name of the log file is empty") : QString();
+}
+
+QString ReadKeepalive(const QString& value, CommandLine& line) {
+  bool number = !value.isEmpty() && value.size() <= 9;
+  for (const QChar ch : value) number = number && ch >= u'0' && ch <= u'9';
+  const int seconds = number ? value.toInt() : 0;
+  if (seconds < 1 || seconds > Keepalive::MaxSeconds) {
+    return QStringLiteral("\"%1\" is not a number of seconds from 1 to %2")
+        .arg(value.left(40))
+        .arg(Keepalive::MaxSeconds);
+  }
+  line.keepalive = seconds;
+  return {};
+}
+
+struct ValueOption {
+  QLatin1String name;
+  const char* missing;  // the message when the value is missing
+  ReadValue read;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {QLatin1String("--charset"), "--charset needs a name: windows-1252, utf-8 or cp437",
+     ReadCharset},
+    {QLatin1String("--log"), "--log needs the name of a file", ReadLogPath},
+    {QLatin1String("--keepalive"), "--keepalive needs a number of seconds", ReadKeepalive},
+};
+
+// Reads the option at arguments[i], moving i past a value taken from the next argument.
+// Takes `--name VALUE` (the value whatever it begins with) and `--name=VALUE`.
+// Returns what is wrong, or an empty text.
+QString ReadOption(const QStringList& arguments, qsizetype& i, CommandLine& line) {
+  const QString& argument = arguments[i];
+  if (argument == QLatin1String("--log-raw")) {
+    line.logRaw = true;
+    return {};
+  }
+  const qsizetype equals = argument.indexOf(u'=');
+  const QStringView name = equals < 0 ? QStringView(argument) : QStringView(argument).left(equals);
+  for (const ValueOption& option : kValueOptions) {
+    if (name != option.name) continue;
+    if (equals >= 0) return option.read(argument.mid(equals + 1), line);
+    if (i + 1 >= arguments.size()) return QString::fromLatin1(option.missing);
+    return option.read(arguments[++i], line);
+  }
+  // No host name begins with a dash; taking one as a host would hide a mistyped option.
+  return QStringLiteral("unknown option %1").arg(argument);
+}
+
+// HOST [PORT] or a telnet:// link, once the options are read.
+void ReadPositional(const QStringList& positional, CommandLine& line) {
+  if (positional.isEmpty()) return;
+  line.action = CommandLine::Action::Usage;
+  // Links first: a message quoting an argument must never quote one.
+  for (const QString& argument : positional) {
+    if (IsTelnetLink(argument)) {
+      if (positional.size() > 1) {
+        line.error = QStringLiteral("a telnet link stands alone; its port goes in it (telnet://HOST:PORT)");
+        return;
+      }
+      ReadTelnetLink(argument, line);
+      return;
+    }
+    if (const std::optional<QString> scheme = OtherScheme(argument)) {
+      line.error = scheme->isEmpty()
+                       ? QStringLiteral("only telnet:// links are understood")
+                       : QStringLiteral("%1: links are not telnet links").arg(*scheme);
+      return;
+    }
+  }
+  if (positional.size() > 2) {
+    line.error = QStringLiteral("too many arguments");
+    return;
+  }
+  if (positional[0].isEmpty()) {
+    line.error = QStringLiteral("the host name is empty");
+    return;
+  }
+  if (positional.size() == 2) {
+    const std::optional<std::int32_t> port = ReadPort(positional[1]);
+    if (!port) {
+      line.error = QStringLiteral("\"%1\" is not a port number from 1 to 65535").arg(positional[1]);
+      return;
+    }
+    line.port = *port;
+  }
+  line.action = CommandLine::Action::Connect;
+  line.host = positional[0].toStdString();
+}
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
   CommandLine line;
-  QStringList positional;
   for (const QString& argument : arguments) {
     if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
       line.action = CommandLine::Action::ShowHelp;
@@ -119,70 +222,23 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       return line;
     }
   }
+  const auto usage = [&line](const QString& error) {
+    line.action = CommandLine::Action::Usage;
+    line.error = error;
+    return line;
+  };
+  QStringList positional;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    if (argument == QLatin1String("--charset") || argument.startsWith(QLatin1String("--charset="))) {
-      const bool joined = argument.contains(u'=');
-      if (!joined && i + 1 >= arguments.size()) {
-        line.action = CommandLine::Action::Usage;
-        line.error = QStringLiteral("--charset needs a name: windows-1252, utf-8 or cp437");
-        return line;
-      }
-      const QString name = joined ? argument.section(u'=', 1) : arguments[++i];
-      line.charset = charset::FromName(name.toLower().toStdString());
-      if (!line.charset) {
-        line.action = CommandLine::Action::Usage;
-        line.error = QStringLiteral("unknown character set \"%1\"; use windows-1252, utf-8 or cp437")
-                         .arg(name.left(40));
-        return line;
-      }
+    if (!arguments[i].startsWith(u'-')) {
+      positional.append(arguments[i]);
       continue;
     }
-    // No host name begins with a dash; taking one as a host would hide a mistyped option.
-    if (argument.startsWith(u'-')) {
-      line.action = CommandLine::Action::Usage;
-      line.error = QStringLiteral("unknown option %1").arg(argument);
-      return line;
-    }
-    positional.append(argument);
+    if (const QString error = ReadOption(arguments, i, line); !error.isEmpty()) return usage(error);
   }
-  if (positional.isEmpty()) return line;
-  line.action = CommandLine::Action::Usage;
-  // Links first: a message quoting an argument must never quote one.
-  for (const QString& argument : positional) {
-    if (IsTelnetLink(argument)) {
-      if (positional.size() > 1) {
-        line.error = QStringLiteral("a telnet link stands alone; its port goes in it (telnet://HOST:PORT)");
-        return line;
-      }
-      ReadTelnetLink(argument, line);
-      return line;
-    }
-    if (const std::optional<QString> scheme = OtherScheme(argument)) {
-      line.error = scheme->isEmpty()
-                       ? QStringLiteral("only telnet:// links are understood")
-                       : QStringLiteral("%1: links are not telnet links").arg(*scheme);
-      return line;
-    }
+  if (line.logRaw && line.logPath.isEmpty()) {
+    return usage(QStringLiteral("--log-raw goes with --log FILE"));
   }
-  if (positional.size() > 2) {
-    line.error = QStringLiteral("too many arguments");
-    return line;
-  }
-  if (positional[0].isEmpty()) {
-    line.error = QStringLiteral("the host name is empty");
-    return line;
-  }
-  if (positional.size() == 2) {
-    const std::optional<std::int32_t> port = ReadPort(positional[1]);
-    if (!port) {
-      line.error = QStringLiteral("\"%1\" is not a port number from 1 to 65535").arg(positional[1]);
-      return line;
-    }
-    line.port = *port;
-  }
-  line.action = CommandLine::Action::Connect;
-  line.host = positional[0].toStdString();
+  ReadPositional(positional, line);
   return line;
 }
 
@@ -202,7 +258,7 @@ void HideLinkUserInfo(char* argument) {
 }
 
 QString UsageText() {
-  return QStringLiteral("Usage: brindle [--charset NAME] [HOST [PORT] | telnet://HOST[:PORT]]\n");
+  return QStringLiteral("Usage: brindle [OPTION]... [HOST [PORT] | telnet://HOST[:PORT]]\n");
 }
 
 QString HelpText() {
@@ -217,9 +273,16 @@ QString HelpText() {
                            "  --charset NAME\n"
                            "                 the character set the host writes in: windows-1252\n"
                            "                 (the default), utf-8 or cp437 (PC code page 437)\n"
+                           "  --log FILE     log the session to FILE from the start: the text\n"
+                           "                 the host showed, added at the end of FILE\n"
+                           "  --log-raw      with --log, every data byte as received instead\n"
+                           "  --keepalive SECONDS\n"
+                           "                 after SECONDS (1 to 3600) with nothing sent, send a\n"
+                           "                 telnet no-op, and have the system probe the line\n"
                            "  -h, --help     show this help and exit\n"
                            "  --version      show the version and exit\n"
                            "\n"
+                           "A value may also follow its option after \"=\", as in --log=FILE.\n"
                            "Without HOST the window opens unconnected; Ctrl+R opens the Remote "
                            "host dialog.\n");
 }

@@ -1,6 +1,6 @@
 #pragma once
-// What the program is asked to do by its arguments: `brindle [HOST [PORT]]`,
-// `brindle telnet://HOST[:PORT]`, `--help` or `--version`.
+// What the program is asked to do by its arguments: `brindle [OPTION]... [HOST [PORT]]`,
+// `brindle [OPTION]... telnet://HOST[:PORT]`, `--help` or `--version`.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -17,6 +17,9 @@ struct CommandLine {
   QString error;           // Usage: what is wrong, for the line before the usage line
   // --charset NAME: the character set to start in (Windows-1252 when not given).
   std::optional<charset::Kind> charset;
+  QString logPath;         // --log FILE: log the session from the start; empty: no log
+  bool logRaw = false;     // --log-raw: every data byte rather than the text
+  int keepalive = 0;       // --keepalive SECONDS; 0: off
 };
 
 // `arguments` leaves out the program's own name.

@@ -5,14 +5,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTime>
+#include <cstdio>
+#include <cstdlib>
 
 #include "AboutBox.h"
 #include "Help.h"
@@ -22,6 +28,7 @@
 #include "TerminalView.h"
 #include "Trace.h"
 #include "TraceTexts.h"
+#include "frmLog.h"
 
 namespace {
 constexpr int kCursorBlinkMs = 450;
@@ -29,6 +36,8 @@ constexpr int kCursorBlinkMs = 450;
 constexpr int kCloseWaitReads = 1000;
 
 QString ToQString(const std::string& s) { return QString::fromStdString(s); }
+// File names are bytes in the system's encoding.
+QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // The time of day in seconds, to the hundredth.
 std::string SecondsOfDay() {
@@ -37,6 +46,33 @@ std::string SecondsOfDay() {
 }
 
 namespace text = telnet::text;
+
+// Connect > Send, in menu order.
+struct TelnetCommandItem {
+  const char* caption;
+  std::uint8_t code;
+};
+constexpr TelnetCommandItem kTelnetCommands[] = {
+    {QT_TRANSLATE_NOOP("frmTelnet", "&Break"), telnet::BRK},
+    {QT_TRANSLATE_NOOP("frmTelnet", "&Interrupt Process"), telnet::IP},
+    {QT_TRANSLATE_NOOP("frmTelnet", "&Abort Output"), telnet::AO},
+    {QT_TRANSLATE_NOOP("frmTelnet", "Are &You There"), telnet::AYT},
+    {QT_TRANSLATE_NOOP("frmTelnet", "&Erase Character"), telnet::EC},
+    {QT_TRANSLATE_NOOP("frmTelnet", "Erase &Line"), telnet::EL},
+    {QT_TRANSLATE_NOOP("frmTelnet", "&No Operation"), telnet::NOP},
+};
+
+constexpr int kLogFlushMs = 1000;
+
+// A host name as part of a file name: what a name or an address may hold, the rest as "_".
+QString FileNamePart(const QString& host) {
+  QString part;
+  for (const QChar ch : host) {
+    const bool safe = ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'.' || ch == u'-');
+    part += safe ? ch : QChar(u'_');
+  }
+  return part;
+}
 }  // namespace
 
 frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
@@ -45,7 +81,8 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
       font_(TerminalFont()),
       surface_(TerminalCellSize(font_).width(), TerminalCellSize(font_).height()),
       terminal_(surface_, *this),
-      engine_(terminal_, *winsockClient_, telnetTrace_) {
+      keepalive_(*winsockClient_, [this] { SendTelnetCommand(telnet::NOP); }),
+      engine_(terminal_, keepalive_, telnetTrace_) {
   setWindowTitle(QStringLiteral("Brindle"));
   // Fixed single border, minimise button, no maximise button.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -73,8 +110,17 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
   cursor_timer->setInterval(kCursorBlinkMs);
   connect(cursor_timer, &QTimer::timeout, this, [this] { terminal_.CursorTimerTick(); });
 
+  logTimer_ = new QTimer(this);
+  logTimer_->setInterval(kLogFlushMs);
+  connect(logTimer_, &QTimer::timeout, this, &frmTelnet::FlushLog);
+
   BuildMenus();
   panels_.emplace(*statusBar());
+  // Beside the four panels, which keep their texts: shown while the session is logged.
+  logIndicator_ = new QLabel(tr("Log"), statusBar());
+  logIndicator_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  statusBar()->addPermanentWidget(logIndicator_);
+  logIndicator_->hide();
   Form_Load();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -84,7 +130,16 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
   }
 }
 
-frmTelnet::~frmTelnet() { winsockClient_->SetEventSink(nullptr); }
+frmTelnet::~frmTelnet() {
+  winsockClient_->SetEventSink(nullptr);
+  if (!log_) return;
+  // Nothing held is lost at exit; there is no window left to show a failure in.
+  if (logMarkedStart_) LogNote(tr("Brindle ended"));
+  if (!log_->Flush()) {
+    std::fprintf(stderr, "brindle: logging to %s stopped: %s\n", log_->Path().c_str(),
+                 log_->Reason().c_str());
+  }
+}
 
 void frmTelnet::BuildMenus() {
   QMenu* mFile = menuBar()->addMenu(tr("File"));
@@ -100,6 +155,24 @@ void frmTelnet::BuildMenus() {
   mClose = mConnection->addAction(tr("&Disconnect"));
   mClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
   connect(mClose, &QAction::triggered, this, &frmTelnet::mClose_Click);
+  mReconnect = mConnection->addAction(tr("&Reconnect"));
+  mReconnect->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+  connect(mReconnect, &QAction::triggered, this, &frmTelnet::mReconnect_Click);
+  mSend = mConnection->addMenu(tr("&Send"));
+  for (const TelnetCommandItem& item : kTelnetCommands) {
+    const std::uint8_t code = item.code;
+    connect(mSend->addAction(tr(item.caption)), &QAction::triggered, this,
+            [this, code] { SendTelnetCommand(code); });
+  }
+  mLog = mConnection->addAction(tr("&Log session..."));
+  mLog->setCheckable(true);
+  connect(mLog, &QAction::triggered, this, &frmTelnet::mLog_Click);
+  mKeepalive = mConnection->addAction(QString());
+  mKeepalive->setCheckable(true);
+  connect(mKeepalive, &QAction::triggered, this,
+          [this](bool on) { SetKeepalive(on ? keepaliveChosen_ : 0); });
+  SetKeepalive(0);
+  UpdateSessionMenus();
   mConnection->addSeparator();
   mExit = mConnection->addAction(tr("Exit"));
   connect(mExit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
@@ -123,7 +196,7 @@ void frmTelnet::BuildMenus() {
   cmdAbout = mnuHelp->addAction(tr("&About"));
   connect(cmdAbout, &QAction::triggered, this, &frmTelnet::cmdAbout_Click);
 
-  for (QAction* a : {mSettings, mClose, mCopy, mPaste, cmdHelp}) {
+  for (QAction* a : {mSettings, mClose, mCopy, mPaste, cmdHelp, mReconnect}) {
     a->setShortcutContext(Qt::WindowShortcut);
   }
 }
@@ -188,6 +261,8 @@ void frmTelnet::statTCP_Change() {
 void frmTelnet::DoConnect() {
   if (Connecting) return;
   Connecting = true;
+  lastTarget_.emplace(RemoteIPAd, RemotePort);
+  UpdateSessionMenus();
   if (telnetTrace_.IsOn()) telnetTrace_.Line(text::LineBreak, text::DoConnect, SecondsOfDay());
 
   TcpClient& client = *winsockClient_;
@@ -219,6 +294,15 @@ void frmTelnet::WinsockClient_Connect() {
   telnetTrace_.Line(text::InitialOffer, " ", text::SentOfferWill);
   engine_.SendConnectOffer();
   Connected = true;
+  keepalive_.SetSessionUp(true);
+  UpdateSessionMenus();
+  if (log_) {
+    log_->Filter().Reset();  // as the terminal did in DoConnect
+    LogNote(tr("connected to %1 (%2) port %3")
+                .arg(ToQString(client.RemoteHost()), ToQString(client.RemoteHostIP()))
+                .arg(client.RemotePort()));
+    logMarkedStart_ = true;
+  }
   panels_->Set(StatusPanels::Mode, tr("Connected"));
   panels_->Set(StatusPanels::Lip, ToQString(client.LocalIP()));
   panels_->Set(StatusPanels::Rip, ToQString(client.RemoteHostIP()));
@@ -236,7 +320,11 @@ void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
     const std::int32_t n =
         winsockClient_->GetData(batch_.data(), static_cast<std::int32_t>(batch_.size()));
     if (n <= 0) break;
-    engine_.DispatchAll(batch_.data(), static_cast<std::size_t>(n));
+    if (log_) [[unlikely]] {
+      engine_.DispatchAll(batch_.data(), static_cast<std::size_t>(n), *log_);
+    } else {
+      engine_.DispatchAll(batch_.data(), static_cast<std::size_t>(n));
+    }
   }
   terminal_.CursorHold(false);
   Receiving = false;
@@ -292,10 +380,14 @@ void frmTelnet::PasteText(const QString& text) {
   SendKeystroke(GetPasteBytes(text, terminal_.Charset()));
 }
 
-void frmTelnet::WinsockClient_Close() { mClose_Click(); }
+void frmTelnet::WinsockClient_Close() {
+  LogConnectionEnd(tr("connection closed by the host"));
+  mClose_Click();
+}
 
 // Disconnect runs the steps of the host closing the connection.
 void frmTelnet::mClose_Click() {
+  LogConnectionEnd(tr("disconnected"));
   TcpClient& client = *winsockClient_;
   panels_->Set(StatusPanels::Mode, tr("Closed"));
   panels_->Set(StatusPanels::Lip, ToQString(client.LocalIP()));
@@ -307,23 +399,30 @@ void frmTelnet::mClose_Click() {
   client.SetLocalPort(0);
   Connecting = false;
   Connected = false;
+  keepalive_.SetSessionUp(false);
+  UpdateSessionMenus();
 }
 
 void frmTelnet::WinsockClient_Error(std::int16_t number, const std::string& description) {
-  panels_->Set(StatusPanels::Status,
-               QString::number(number) + QStringLiteral(" - ") + ToQString(description));
+  const QString status = QString::number(number) + QStringLiteral(" - ") + ToQString(description);
+  LogConnectionEnd(tr("connection lost: %1").arg(status));
+  panels_->Set(StatusPanels::Status, status);
   Connecting = false;
   Connected = false;
+  keepalive_.SetSessionUp(false);
+  UpdateSessionMenus();
 }
 
 void frmTelnet::closeEvent(QCloseEvent* event) {
   // QueryUnload: the close is never refused.
+  LogConnectionEnd(tr("window closed"));
   TcpClient& client = *winsockClient_;
   client.Close();
   client.SetRemoteHost("0.0.0.0");
   client.SetRemotePort(0);
   Connecting = false;
   Connected = false;
+  keepalive_.SetSessionUp(false);
   event->accept();
   // Unload: the program ends, and every other window with it.
   QCoreApplication::quit();
@@ -382,9 +481,127 @@ bool frmTelnet::focusNextPrevChild(bool /*next*/) { return false; }
 void frmTelnet::SendKeystroke(const ByteString& bytes) {
   if (bytes.empty() || !Connected) return;
   TcpClient& client = *winsockClient_;
-  client.SendData(bytes);
+  keepalive_.SendData(bytes);
   std::string description;
   const std::int16_t number = client.LastSendError(&description);
   // A keystroke that cannot go out means the connection is gone: say so as an error does.
   if (number != 0) WinsockClient_Error(number, description);
+}
+
+void frmTelnet::UpdateSessionMenus() {
+  mSend->menuAction()->setEnabled(Connected);
+  for (QAction* command : mSend->actions()) command->setEnabled(Connected);
+  mReconnect->setEnabled(lastTarget_.has_value());
+}
+
+void frmTelnet::mReconnect_Click() {
+  if (!lastTarget_) return;
+  const auto [host, port] = *lastTarget_;
+  ConnectToHost(host, port);
+}
+
+void frmTelnet::SendTelnetCommand(std::uint8_t command) { SendKeystroke({telnet::IAC, command}); }
+
+void frmTelnet::SetKeepalive(int seconds) {
+  keepalive_.SetInterval(seconds);
+  if (keepalive_.Interval() > 0) keepaliveChosen_ = keepalive_.Interval();
+  winsockClient_->SetKeepalive(keepalive_.Interval());
+  mKeepalive->setText(tr("&Keepalive every %1 s").arg(keepaliveChosen_));
+  mKeepalive->setChecked(keepalive_.Interval() > 0);
+}
+
+QString frmTelnet::DefaultLogPath() const {
+  const QString host = FileNamePart(ToQString(lastTarget_ ? lastTarget_->first : RemoteIPAd));
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString name = host.isEmpty() ? QStringLiteral("brindle-%1.log").arg(stamp)
+                                      : QStringLiteral("brindle-%1-%2.log").arg(host, stamp);
+  return QDir(QDir::homePath()).filePath(name);
+}
+
+void frmTelnet::mLog_Click() {
+  if (log_) {
+    StopLog();
+    return;
+  }
+  mLog->setChecked(false);  // ticked once a log runs
+  frmLog dialog(DefaultLogPath(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QString path = dialog.Path();
+  std::string reason;
+  std::unique_ptr<SessionLog> log =
+      SessionLog::Open(QFile::encodeName(path).toStdString(), dialog.Raw() ? SessionLog::Kind::Raw : SessionLog::Kind::Text,
+                       dialog.Append(), &reason);
+  if (!log) {
+    QMessageBox::warning(this, tr("Brindle"),
+                         tr("The session cannot be logged to %1: %2.").arg(path, ToQString(reason)));
+    return;
+  }
+  StartLog(std::move(log));
+}
+
+void frmTelnet::StartLog(std::unique_ptr<SessionLog> log) {
+  if (log_) StopLog();
+  log_ = std::move(log);
+  log_->SetCharsetSource([this] { return terminal_.Charset(); });
+  // A sequence the host began before the log did ends as the terminal ends it.
+  if (terminal_.InEscape) log_->Filter().ContinueEscape(terminal_.EscBuffer.size());
+  if (Connected) {
+    TcpClient& client = *winsockClient_;
+    LogNote(tr("log started; connected to %1 (%2) port %3")
+                .arg(ToQString(client.RemoteHost()), ToQString(client.RemoteHostIP()))
+                .arg(client.RemotePort()));
+    logMarkedStart_ = true;
+  }
+  logTimer_->start();
+  const bool raw = log_->LogKind() == SessionLog::Kind::Raw;
+  logIndicator_->setToolTip(tr("Logging to %1 (%2)")
+                                .arg(FromPath(log_->Path()), raw ? tr("raw") : tr("text")));
+  logIndicator_->show();
+  mLog->setChecked(true);
+}
+
+void frmTelnet::StopLog() {
+  if (!log_) return;
+  if (logMarkedStart_) LogNote(tr("log stopped"));
+  logMarkedStart_ = false;
+  FlushLog();
+  if (log_) EndLog({});
+}
+
+void frmTelnet::FlushLog() {
+  if (log_ && !log_->Flush()) {
+    EndLog(tr("Logging to %1 stopped: %2.").arg(FromPath(log_->Path()), ToQString(log_->Reason())));
+  }
+}
+
+void frmTelnet::EndLog(const QString& failure) {
+  log_.reset();
+  logMarkedStart_ = false;
+  logTimer_->stop();
+  logIndicator_->hide();
+  mLog->setChecked(false);
+  // Not from inside the event that found it (a disconnect, say): the box waits for the
+  // person, and the session goes on meanwhile.
+  if (!failure.isEmpty()) {
+    QTimer::singleShot(0, this, [this, failure] { QMessageBox::warning(this, tr("Brindle"), failure); });
+  }
+}
+
+void frmTelnet::LogNote(const QString& what) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const int offset = now.offsetFromUtc() / 60;
+  const QString zone = QStringLiteral("%1%2:%3")
+                           .arg(QChar(offset < 0 ? u'-' : u'+'))
+                           .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
+                           .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
+  const QString line = QStringLiteral("[Brindle %1 %2] %3")
+                           .arg(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), zone, what);
+  log_->Note(line.toStdString());
+}
+
+void frmTelnet::LogConnectionEnd(const QString& how) {
+  if (!log_ || !logMarkedStart_) return;
+  logMarkedStart_ = false;
+  LogNote(how);
+  FlushLog();
 }

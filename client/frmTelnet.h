@@ -11,7 +11,9 @@
 
 #include "CellSurface.h"
 #include "ConnectionOwner.h"
+#include "Keepalive.h"
 #include "Keyboard.h"
+#include "SessionLog.h"
 #include "StatusPanels.h"
 #include "TcpClient.h"
 #include "TelnetEngine.h"
@@ -74,6 +76,12 @@ class frmTelnet final : public QMainWindow,
   QAction* cmdAbout = nullptr;
   // Character set: Windows-1252, UTF-8, PC code page 437, by charset::Kind.
   std::array<QAction*, 3> mCharset{};
+  // For people who keep equipment running: again to the last host, telnet commands,
+  // the session log and the keepalive.
+  QAction* mReconnect = nullptr;
+  QMenu* mSend = nullptr;
+  QAction* mLog = nullptr;
+  QAction* mKeepalive = nullptr;
 
   void DoConnect();
   void cmdHelp_Click();
@@ -89,6 +97,27 @@ class frmTelnet final : public QMainWindow,
   void mPaste_Click();
   // Sends text to the host as if it were typed, in one message, while connected.
   void PasteText(const QString& text);
+
+  // Connect > Reconnect: the steps of the Remote host dialog's Connect, with the host
+  // and port of the last connection attempt.
+  void mReconnect_Click();
+  // Connect > Send: IAC and the command byte in one message, while connected.
+  void SendTelnetCommand(std::uint8_t command);
+  // Connect > Log session...: asks for a file and starts logging, or ends the log.
+  void mLog_Click();
+  // Logs the session to `log`, which is open, from now on.
+  void StartLog(std::unique_ptr<SessionLog> log);
+  void StopLog();
+  SessionLog* Log() const { return log_.get(); }
+  // Beside the status panels: shown while the session is logged.
+  QLabel* LogIndicator() const { return logIndicator_; }
+  // Writes what the log holds; a failed write ends logging and says why in a message box.
+  void FlushLog();
+  // brindle-HOST-YYYYMMDD-HHMMSS.log in the home folder.
+  QString DefaultLogPath() const;
+  // Seconds without a send before IAC NOP goes out, and the socket's keepalive; 0 off.
+  void SetKeepalive(int seconds);
+  const Keepalive& KeepaliveState() const { return keepalive_; }
 
   // ConnectionOwner
   Variables PublicVariables() override;
@@ -127,6 +156,13 @@ class frmTelnet final : public QMainWindow,
   void SendKeystroke(const ByteString& bytes);
   // Runs the menu command whose shortcut the key is; false when it is none.
   bool RunMenuShortcut(const QKeyEvent& event);
+  // Greys what needs a connection, or a host to connect to again.
+  void UpdateSessionMenus();
+  // A line of the text log, stamped with the date and time.
+  void LogNote(const QString& what);
+  // Marks the end of a connection the log saw start, once, and writes the log.
+  void LogConnectionEnd(const QString& how);
+  void EndLog(const QString& failure);
 
   bool Connecting = false;
   bool Connected = false;
@@ -138,6 +174,8 @@ class frmTelnet final : public QMainWindow,
   QFont font_;
   CellSurface surface_;
   vt100::Terminal terminal_;
+  // Every send passes through it, so that it knows when the line is idle.
+  Keepalive keepalive_;
   telnet::TelnetEngine engine_;
   TerminalView* view_ = nullptr;
   QTimer* cursor_timer = nullptr;
@@ -145,4 +183,12 @@ class frmTelnet final : public QMainWindow,
   std::array<std::uint8_t, 32768> batch_{};
   bool shownOnce_ = false;
   QPointer<frmTCPIP> remoteHost_;
+  // Host and port of the last connection attempt, for Reconnect.
+  std::optional<std::pair<std::string, std::int32_t>> lastTarget_;
+  std::unique_ptr<SessionLog> log_;
+  // Set once the log has marked the start of the connection that stands.
+  bool logMarkedStart_ = false;
+  QTimer* logTimer_ = nullptr;
+  QLabel* logIndicator_ = nullptr;
+  int keepaliveChosen_ = 60;
 };

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QSaveFile>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include "CellSurface.h"
 #include "CommandLine.h"
 #include "Cp1252.h"
+#include "SessionLog.h"
 #include "frmTelnet.h"
 
 namespace {
@@ -100,7 +102,22 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Brindle"));
   QApplication::setDesktopFileName(QStringLiteral("brindle"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/brindle/brindle.png")));
+  // Before any window opens: a log that cannot be written is a reason not to start.
+  std::unique_ptr<SessionLog> log;
+  if (!line.logPath.isEmpty()) {
+    std::string reason;
+    log = SessionLog::Open(QFile::encodeName(line.logPath).toStdString(),
+                           line.logRaw ? SessionLog::Kind::Raw : SessionLog::Kind::Text,
+                           /*append=*/true, &reason);
+    if (!log) {
+      Print(stderr, QStringLiteral("brindle: cannot log the session to %1: %2\n")
+                        .arg(line.logPath, QString::fromStdString(reason)));
+      return 2;
+    }
+  }
   frmTelnet window;
+  if (log) window.StartLog(std::move(log));
+  if (line.keepalive > 0) window.SetKeepalive(line.keepalive);
   if (const char* dump = std::getenv("BRINDLE_SCREEN_DUMP"); dump && *dump) {
     StartScreenDump(window, QString::fromLocal8Bit(dump));
   }

@@ -73,4 +73,7 @@ class TcpClient : public DataSender {
   virtual void Close() = 0;
   // Number and description of the last send that failed, 0 when it went out.
   virtual std::int16_t LastSendError(std::string* description = nullptr) const = 0;
+  // The system's keepalive probes on this connection and the next ones, after this
+  // many idle seconds; 0 turns them off. A client without them ignores it.
+  virtual void SetKeepalive(std::int32_t /*idleSeconds*/) {}
 };

@@ -8,6 +8,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace {
 // Qt's NetworkError stands for several failures of the system's connect that users
 // know apart. Qt reports a failed connect only after it has closed the socket, so
@@ -133,8 +137,27 @@ void QtTcpClient::Close() {
   failed_ = false;
 }
 
+void QtTcpClient::SetKeepalive(std::int32_t idleSeconds) {
+  keepaliveSeconds_ = idleSeconds > 0 ? idleSeconds : 0;
+  if (socket_->state() == QAbstractSocket::ConnectedState) ApplyKeepalive();
+}
+
+// Straight on the socket: Qt's KeepAliveOption leaves the times at the system's, whose
+// two idle hours are longer than firewalls keep an idle connection.
+void QtTcpClient::ApplyKeepalive() {
+  const qintptr fd = socket_->socketDescriptor();
+  if (fd < 0) return;
+  const int on = keepaliveSeconds_ > 0 ? 1 : 0;
+  ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  if (!on) return;
+  const int seconds = keepaliveSeconds_;
+  ::setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_KEEPIDLE, &seconds, sizeof seconds);
+  ::setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_KEEPINTVL, &seconds, sizeof seconds);
+}
+
 void QtTcpClient::OnConnected() {
   remoteHostIP_ = DottedAddress(socket_->peerAddress());
+  if (keepaliveSeconds_ > 0) ApplyKeepalive();
   if (events_) events_->WinsockClient_Connect();
 }
 

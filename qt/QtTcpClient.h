@@ -33,6 +33,7 @@ class QtTcpClient final : public QObject, public TcpClient {
   std::int32_t GetData(std::uint8_t* buffer, std::int32_t maxCount) override;
   void Close() override;
   std::int16_t LastSendError(std::string* description) const override;
+  void SetKeepalive(std::int32_t idleSeconds) override;
 
   // The classic number and description for one of Qt's socket errors.
   static std::pair<std::int16_t, std::string> MapError(QAbstractSocket::SocketError error,
@@ -45,6 +46,7 @@ class QtTcpClient final : public QObject, public TcpClient {
   void OnError(QAbstractSocket::SocketError error);
   void RaiseError(std::int16_t number, const std::string& description);
   void RaiseErrorLater(std::int16_t number, const std::string& description);
+  void ApplyKeepalive();
 
   QTcpSocket* socket_;
   TcpClientEvents* events_ = nullptr;
@@ -57,6 +59,7 @@ class QtTcpClient final : public QObject, public TcpClient {
   bool failed_ = false;
   bool connecting_ = false;  // inside Connect
   unsigned attempt_ = 0;
+  std::int32_t keepaliveSeconds_ = 0;
   std::int16_t sendError_ = 0;
   std::string sendErrorText_;
 };

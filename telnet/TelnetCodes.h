@@ -23,6 +23,16 @@ constexpr std::uint8_t WONT = 252;
 constexpr std::uint8_t WILL = 251;
 constexpr std::uint8_t SB = 250;
 constexpr std::uint8_t SE = 240;
+// Commands of their own, without an option; the person sends them from the menu.
+constexpr std::uint8_t NOP = 241;  // no operation: the keepalive
+constexpr std::uint8_t DM = 242;   // data mark
+constexpr std::uint8_t BRK = 243;  // break
+constexpr std::uint8_t IP = 244;   // interrupt process
+constexpr std::uint8_t AO = 245;   // abort output
+constexpr std::uint8_t AYT = 246;  // are you there
+constexpr std::uint8_t EC = 247;   // erase character
+constexpr std::uint8_t EL = 248;   // erase line
+constexpr std::uint8_t GA = 249;   // go ahead
 // First byte after the option code inside a subnegotiation.
 constexpr std::uint8_t IS = 0;
 constexpr std::uint8_t SEND = 1;

@@ -14,6 +14,16 @@
 
 namespace telnet {
 
+// Sees the data bytes the terminal takes, as they arrive: the session log. Each call
+// is a run of them, contiguous in the received batch; telnet commands are not in them.
+class DataTap {
+ public:
+  virtual ~DataTap() = default;
+  virtual void TapData(const std::uint8_t* bytes, std::size_t count) = 0;
+  // A telnet command starts between the data bytes before and after it.
+  virtual void TapCommand() {}
+};
+
 class TelnetEngine {
  public:
   static constexpr int SubnegSlots = 11;
@@ -48,6 +58,31 @@ class TelnetEngine {
       }
     }
     TelnetState = state;
+  }
+
+  // The same, with the data bytes also handed to `tap`, in runs: a run ends where a
+  // byte starts a command (IAC outside an escape sequence) or the batch ends. An
+  // overload of its own, so that the batch without a log runs the loop above
+  // untouched; inline like it, so that the terminal's drawing inlines here too.
+  void DispatchAll(const std::uint8_t* bytes, std::size_t count, DataTap& tap) {
+    vt100::Terminal& terminal = terminal_;
+    std::uint8_t state = TelnetState;
+    std::size_t run = 0;  // where the run of data bytes being collected starts
+    for (std::size_t i = 0; i < count; ++i) {
+      if (state == StateData) [[likely]] {
+        state = terminal.ProcessDataByte(bytes[i]);
+        if (state == StateData) [[likely]] continue;
+        if (i > run) tap.TapData(bytes + run, i - run);
+        tap.TapCommand();
+      } else {
+        TelnetState = state;
+        DispatchCommandByte(bytes[i]);
+        state = TelnetState;
+      }
+      run = i + 1;
+    }
+    TelnetState = state;
+    if (count > run) tap.TapData(bytes + run, count - run);
   }
 
   // Run once the TCP connection is up: fresh negotiation flags and our opening offer.

@@ -113,12 +113,14 @@ TEST(CommandLine, CharsetTakesOneOfThreeNames) {
     const char* error;
   } rows[] = {
       {{"--charset", "utf-8", "host"}, Action::Connect, Kind::Utf8, ""},
-      {{"host", "--charset=cp437"}, Action::Connect, Kind::Cp437, ""},
+      {{"host", "--charset", "cp437"}, Action::Connect, Kind::Cp437, ""},
       {{"--charset", "Windows-1252"}, Action::Start, Kind::Windows1252, ""},
       {{"--charset", "UTF-8", "telnet://host:2323"}, Action::Connect, Kind::Utf8, ""},
       {{"--charset", "latin1", "host"}, Action::Usage, std::nullopt, "unknown character set \"latin1\""},
-      {{"--charset="}, Action::Usage, std::nullopt, "unknown character set \"\""},
+      {{"--charset", ""}, Action::Usage, std::nullopt, "unknown character set \"\""},
       {{"host", "--charset"}, Action::Usage, std::nullopt, "--charset needs a name"},
+      {{"--charset=cp437", "host"}, Action::Connect, Kind::Cp437, ""},
+      {{"--charset=", "host"}, Action::Usage, std::nullopt, "unknown character set \"\""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.arguments.join(u'|').toStdString());
@@ -126,6 +128,47 @@ TEST(CommandLine, CharsetTakesOneOfThreeNames) {
     EXPECT_EQ(line.action, row.action);
     EXPECT_EQ(line.charset, row.charset);
     EXPECT_TRUE(line.error.contains(QString::fromUtf8(row.error))) << line.error.toStdString();
+  }
+}
+
+// --log FILE, --log-raw and --keepalive SECONDS, anywhere among the arguments.
+TEST(CommandLine, LogAndKeepaliveOptions) {
+  const struct {
+    QStringList arguments;
+    Action action;
+    const char* logPath;
+    bool logRaw;
+    int keepalive;
+    const char* error;
+  } rows[] = {
+      {{"--log", "s.log", "host"}, Action::Connect, "s.log", false, 0, ""},
+      {{"host", "2323", "--log", "s.log", "--log-raw"}, Action::Connect, "s.log", true, 0, ""},
+      {{"--log-raw", "--log", "s.log"}, Action::Start, "s.log", true, 0, ""},
+      {{"--log", "-named-so.log", "host"}, Action::Connect, "-named-so.log", false, 0, ""},
+      {{"--keepalive", "30", "host"}, Action::Connect, "", false, 30, ""},
+      {{"host", "--keepalive", "3600", "--log", "k.log"}, Action::Connect, "k.log", false, 3600, ""},
+      {{"--log"}, Action::Usage, "", false, 0, "--log needs the name of a file"},
+      {{"--log", "", "host"}, Action::Usage, "", false, 0, "the name of the log file is empty"},
+      {{"--log-raw", "host"}, Action::Usage, "", false, 0, "--log-raw goes with --log FILE"},
+      {{"host", "--keepalive"}, Action::Usage, "", false, 0, "--keepalive needs a number of seconds"},
+      {{"--keepalive", "0"}, Action::Usage, "", false, 0, "\"0\" is not a number of seconds from 1 to 3600"},
+      {{"--keepalive", "3601"}, Action::Usage, "", false, 0, "is not a number of seconds"},
+      {{"--keepalive", "-5"}, Action::Usage, "", false, 0, "is not a number of seconds"},
+      {{"--keepalive", " 30"}, Action::Usage, "", false, 0, "is not a number of seconds"},
+      {{"--log=s.log", "--keepalive=45", "host"}, Action::Connect, "s.log", false, 45, ""},
+      {{"--log=", "host"}, Action::Usage, "", false, 0, "the name of the log file is empty"},
+      {{"--log-raw=yes", "--log", "s.log"}, Action::Usage, "", false, 0, "unknown option --log-raw=yes"},
+      {{"--keepalive", "99999999999"}, Action::Usage, "", false, 0, "is not a number of seconds"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments.join(u'|').toStdString());
+    const CommandLine line = ParseCommandLine(row.arguments);
+    EXPECT_EQ(line.action, row.action);
+    EXPECT_TRUE(line.error.contains(QString::fromUtf8(row.error))) << line.error.toStdString();
+    if (row.action == Action::Usage) continue;
+    EXPECT_EQ(line.logPath, row.logPath);
+    EXPECT_EQ(line.logRaw, row.logRaw);
+    EXPECT_EQ(line.keepalive, row.keepalive);
   }
 }
 

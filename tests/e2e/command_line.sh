@@ -8,7 +8,7 @@ brindle=$1
 source "$(dirname "$0")/lib.sh"
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
-usage='Usage: brindle [--charset NAME] [HOST [PORT] | telnet://HOST[:PORT]]'
+usage='Usage: brindle [OPTION]... [HOST [PORT] | telnet://HOST[:PORT]]'
 out=$E2E_TMP/out
 err=$E2E_TMP/err
 
@@ -36,6 +36,9 @@ for display in none offscreen; do
   expect_usage ""
   expect_usage -x
   expect_usage --port 23 host
+  expect_usage --log
+  expect_usage --log-raw host
+  expect_usage --keepalive 0 host
   # Bad links, as a browser would pass them: the reason never repeats the password.
   for link in telnet://guest:secret@ telnet://guest:secret@host:65536/ \
       telnet://guest:secret@host/path telnet://guest:secret ssh://guest:secret@host; do
@@ -48,6 +51,15 @@ for display in none offscreen; do
   run --version || fail "brindle --version ($display): status $?"
   [ "$(cat "$out")" = "Brindle 1.00" ] || fail "brindle --version ($display): $(cat "$out")"
 done
+
+# A log that cannot be opened stops the program before its window opens, with the
+# system's reason; it is not a mistake in the arguments, so no usage line follows.
+display=offscreen
+rc=0
+run --log /nonexistent/x host || rc=$?
+[ "$rc" -eq 2 ] || fail "brindle --log /nonexistent/x: status $rc, not 2"
+[ "$(cat "$err")" = 'brindle: cannot log the session to /nonexistent/x: No such file or directory' ] ||
+  fail "brindle --log /nonexistent/x: $(cat "$err")"
 
 # Qt's own options are Qt's: with a display they are taken out before ours are read.
 display=offscreen

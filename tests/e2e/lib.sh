@@ -109,17 +109,25 @@ _ended() {
   [[ $state == Z* ]]
 }
 
+# Opens the main window's Connect menu with Alt+C; status 1 when it did not open. Sets
+# MENU_WINDOWS to the program's windows with the menu open.
+open_connect_menu() {
+  local before
+  # The menu opens only once the window holds the keyboard.
+  xdotool windowfocus --sync "$BRINDLE_WIN" 2>/dev/null || true
+  wait_until 5 focus_on "$BRINDLE_WIN" || return 1
+  before=$(_brindle_windows)
+  xdotool key alt+c
+  wait_until 3 _more_brindle_windows "$before" || return 1
+  MENU_WINDOWS=$((before + 1))
+}
+
 # Ends the program as a person does, with Connect > Exit, so that it runs to its end
 # and the leak check at exit runs too; fails unless it ends, and ends cleanly.
 exit_brindle() {
-  local attempt before
+  local attempt
   for attempt in 1 2 3; do
-    # The menu opens only once the window holds the keyboard.
-    xdotool windowfocus --sync "$BRINDLE_WIN" 2>/dev/null || true
-    wait_until 5 focus_on "$BRINDLE_WIN" || continue
-    before=$(_brindle_windows)
-    xdotool key alt+c
-    wait_until 3 _more_brindle_windows "$before" || continue
+    open_connect_menu || continue
     # Exit is the last item of the Connect menu, one Up away.
     xdotool key Up Return
     wait_until 20 _ended "$BRINDLE_PID" && break

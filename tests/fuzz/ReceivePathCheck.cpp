@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "Charset.h"
+#include "SessionLog.h"
 #include "TelnetCodes.h"
 #include "TerminalRig.h"
 #include "Trace.h"
@@ -49,6 +51,32 @@ std::string Describe(const std::vector<ByteString>& sends) {
     out += " }";
   }
   return out + " ]";
+}
+
+// A session log's view of the batched path: the data bytes it was handed, and the text
+// log made of them.
+struct LogTap : DataTap {
+  explicit LogTap(const vt100::Terminal& term) : term(term) {}
+  void TapData(const std::uint8_t* bytes, std::size_t count) override {
+    data.insert(data.end(), bytes, bytes + count);
+    filter.Feed(bytes, count, term.Charset(), text);
+  }
+  void TapCommand() override { filter.Interrupt(text); }
+  const vt100::Terminal& term;
+  ByteString data;
+  TextLogFilter filter;
+  std::string text;
+};
+
+// Whether `text` is well-formed UTF-8: decoded and encoded again, it is itself.
+bool IsUtf8(const std::string& text) {
+  charset::Utf8Decoder decoder;
+  ByteString again;
+  for (const char c : text) {
+    decoder.Feed(static_cast<std::uint8_t>(c),
+                 [&again](char32_t ch) { charset::Encode(charset::Kind::Utf8, ch, again); });
+  }
+  return !decoder.InSequence() && std::string(again.begin(), again.end()) == text;
 }
 
 // Keeps trace lines off standard error while an input runs, and always detaches.
@@ -388,6 +416,11 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
     r->traceTelnet = r->host.traceVt100 = (flags & Traced) != 0;
     r->term.SetCharset(kind);
   }
+  // The batched path runs with a session log on it, which must change nothing there;
+  // the one-byte path tells which bytes were data.
+  LogTap log(batched.term);
+  batched.tap = &log;
+  ByteString dataBytes;
   std::vector<ByteString> replies;
   std::vector<ByteString> batchedReplies;
   const auto compare = [&] {
@@ -416,6 +449,7 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
         r->term.InitTerminal();
         if (auto bad = connect(*r)) return bad;
       }
+      log.filter.Reset();  // as the window does at a connect
     }
     const std::size_t from = n * batch;
     const std::size_t to = std::min(length, from + batch);
@@ -431,6 +465,7 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
       const AllowedReply allowed =
           RepliesFor(state, b, rig.engine.SubnegBuffer[0], rig.engine.SubnegBuffer[1]);
       rig.engine.Dispatch(b);
+      if (state == StateData && rig.engine.TelnetState == StateData) dataBytes.push_back(b);
       const auto where = [&] {
         return " at byte " + Num(static_cast<int>(i)) + " (" + Num(b) + ", receive state " +
                Num(state) + ")";
@@ -465,6 +500,11 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
     if (auto bad = CheckScreen(rig.term, rig.surface)) return *bad + " after restoring the window";
     if (auto bad = compare()) return *bad + " after restoring the window";
   }
+
+  if (log.data != dataBytes) {
+    return "the log was handed " + Describe({log.data}) + " where the data bytes were " + Describe({dataBytes});
+  }
+  if (!IsUtf8(log.text)) return "the text log is no UTF-8";
 
   const auto messages = DecodeReplies(replies);
   if (!messages) return "the replies are no sequence of telnet messages: " + Describe(replies);

@@ -28,7 +28,8 @@ struct LoopbackHost {
   // Everything the window sent since the last call, up to now and nothing after: once
   // pending events have run, a marker goes out through the window's own client,
   // behind every send made before it on the same stream, and what arrives in front of
-  // it is the answer. IAC NOP twice: a telnet no-op the window itself never sends.
+  // it is the answer. IAC NOP twice: a telnet no-op the window sends only when the
+  // person asks (Connect > Send, the keepalive), which these tests do not.
   QByteArray ReceivedUpToNow(frmTelnet& window) {
     static const ByteString kMarker = {255, 241, 255, 241};
     const QByteArray marker(reinterpret_cast<const char*>(kMarker.data()),

@@ -42,7 +42,11 @@ struct TerminalRig {
   void Feed(const std::uint8_t* bytes, std::size_t count) {
     host.receiving = true;
     term.CursorHold(true);
-    engine.DispatchAll(bytes, count);
+    if (tap) {
+      engine.DispatchAll(bytes, count, *tap);
+    } else {
+      engine.DispatchAll(bytes, count);
+    }
     term.CursorHold(false);
     host.receiving = false;
   }
@@ -76,6 +80,8 @@ struct TerminalRig {
   }
 
   bool traceTelnet = false;
+  // A session log's view of the batches, when set.
+  telnet::DataTap* tap = nullptr;
   RigHost host;
   CellSurface surface;
   RecordingSender sender;

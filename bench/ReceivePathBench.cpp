@@ -2,6 +2,11 @@
 // and the escape interpreter into the model and the cell grid.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
 #include "CellSurface.h"
 #include "TelnetEngine.h"
 #include "Workloads.h"
@@ -25,10 +30,15 @@ struct Host : vt100::TerminalHost {
   engine.DispatchAll(bytes, size);
 }
 
+// Lines the cell grid keeps after they scroll off, as the program's --history sets
+// them: the program's default unless --history=LINES comes first among the arguments.
+int historyLines = History::DefaultLimit;
+
 void ReceivePath(benchmark::State& state, workloads::Kind kind) {
   const std::string data = workloads::Make(kind, 4 << 20);
   Host host;
   CellSurface surface(8, 16);
+  surface.Scrollback().SetLimit(historyLines);
   NullSender sender;
   bool trace = false;
   vt100::Terminal term(surface, host);
@@ -53,4 +63,17 @@ BENCHMARK_CAPTURE(ReceivePath, scroll, workloads::Kind::Scroll)->Unit(benchmark:
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  constexpr std::string_view kHistory = "--history=";
+  if (argc > 1 && std::string_view(argv[1]).starts_with(kHistory)) {
+    historyLines = std::atoi(argv[1] + kHistory.size());
+    std::rotate(argv + 1, argv + 2, argv + argc);
+    --argc;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::fprintf(stderr, "history: %d lines\n", historyLines);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -104,6 +104,32 @@ void ReadTelnetLink(const QString& link, CommandLine& line) {
   line.action = CommandLine::Action::Connect;
   line.host = host.toStdString();
 }
+// `--history LINES` or `--history=LINES`, at arguments[i]; i moves past its value.
+bool ReadHistoryOption(const QStringList& arguments, qsizetype& i, CommandLine& line) {
+  const QString& option = arguments[i];
+  const qsizetype equals = option.indexOf(u'=');
+  QString value;
+  if (equals >= 0) {
+    value = option.mid(equals + 1);
+  } else if (i + 1 < arguments.size()) {
+    value = arguments[++i];
+  } else {
+    line.action = CommandLine::Action::Usage;
+    line.error = QStringLiteral("--history needs a number of lines");
+    return false;
+  }
+  // Plain digits only: no sign, no blanks, no fraction.
+  bool digits = !value.isEmpty() && value.size() <= 7;
+  for (const QChar ch : value) digits = digits && ch >= u'0' && ch <= u'9';
+  const int lines = digits ? value.toInt() : -1;
+  if (lines < 0 || lines > History::MaxLimit) {
+    line.action = CommandLine::Action::Usage;
+    line.error = QStringLiteral("--history takes a number of lines from 0 to %1").arg(History::MaxLimit);
+    return false;
+  }
+  line.historyLines = lines;
+  return true;
+}
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -119,7 +145,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       return line;
     }
   }
-  for (const QString& argument : arguments) {
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QLatin1String("--history") || argument.startsWith(QLatin1String("--history="))) {
+      if (!ReadHistoryOption(arguments, i, line)) return line;
+      continue;
+    }
     // No host name begins with a dash; taking one as a host would hide a mistyped option.
     if (argument.startsWith(u'-')) {
       line.action = CommandLine::Action::Usage;
@@ -184,7 +215,7 @@ void HideLinkUserInfo(char* argument) {
 }
 
 QString UsageText() {
-  return QStringLiteral("Usage: brindle [HOST [PORT] | telnet://HOST[:PORT]]\n");
+  return QStringLiteral("Usage: brindle [--history LINES] [HOST [PORT] | telnet://HOST[:PORT]]\n");
 }
 
 QString HelpText() {
@@ -196,6 +227,10 @@ QString HelpText() {
                            "  telnet://HOST[:PORT]\n"
                            "                 the same as a link, as browsers pass it; an IPv6\n"
                            "                 address goes in brackets (telnet://[::1]:2323)\n"
+                           "  --history LINES\n"
+                           "                 keep the last LINES lines that scrolled off the\n"
+                           "                 screen, to scroll back to and find (default 10000;\n"
+                           "                 0 keeps none)\n"
                            "  -h, --help     show this help and exit\n"
                            "  --version      show the version and exit\n"
                            "\n"

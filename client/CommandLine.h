@@ -1,10 +1,13 @@
 #pragma once
 // What the program is asked to do by its arguments: `brindle [HOST [PORT]]`,
-// `brindle telnet://HOST[:PORT]`, `--help` or `--version`.
+// `brindle telnet://HOST[:PORT]`, `--help` or `--version`, and the options that
+// may come with the first two (`--history LINES`).
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <string>
+
+#include "History.h"
 
 struct CommandLine {
   enum class Action { Start, Connect, ShowHelp, ShowVersion, Usage };
@@ -12,6 +15,7 @@ struct CommandLine {
   std::string host;        // Connect: as given, like the dialog's host field
   std::int32_t port = 23;  // Connect
   QString error;           // Usage: what is wrong, for the line before the usage line
+  int historyLines = History::DefaultLimit;  // lines kept after they scroll off
 };
 
 // `arguments` leaves out the program's own name.

@@ -70,6 +70,8 @@ class frmTelnet final : public QMainWindow,
   QAction* mExit = nullptr;
   QAction* mCopy = nullptr;
   QAction* mPaste = nullptr;
+  QAction* mFind = nullptr;
+  QAction* mClearHistory = nullptr;
   QAction* cmdHelp = nullptr;
   QAction* cmdAbout = nullptr;
 

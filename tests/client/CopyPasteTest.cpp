@@ -117,24 +117,30 @@ TEST_F(CopyPaste, ADragAcrossRowsCopiesTheCellsAsTextAndOnlyPaintsOverThem) {
   EXPECT_EQ(ClipboardText(), expected);
 }
 
-// A highlight over text the host has since replaced would claim text that is gone.
+// A highlight over text the host has since replaced, or the history has dropped,
+// would claim text that is gone. Text that scrolls moves, and the selection with it.
 TEST_F(CopyPaste, TheSelectionGoesWhenTheHostChangesItsTextAndOnlyThen) {
   const struct {
     const char* name;
     const char* host;
     bool kept;
+    int history = History::DefaultLimit;
   } rows[] = {
       {"text on other rows", "\x1b[10;1Hsomewhere else", true},
       {"the same text again", "\x1b[2;1Hmiddle", true},
       {"the cursor blinking on it", "\x1b[2;4H", true},
       {"other text over it", "\x1b[2;3HD", false},
-      {"a scroll", "\x1b[25;1H\r\n", false},
+      {"a scroll", "\x1b[25;1H\r\n", true},
+      {"scrolled into the history", "\x1b[25;1H\r\n\r\n\r\n", true},
+      {"scrolled off, no history", "\x1b[25;1H\r\n\r\n", false, 0},
+      {"dropped by the history", "\x1b[25;1H\r\n\r\n\r\n\r\n", false, 1},
       {"an erase", "\x1b[2J", false},
   };
   ConnectNow();
   window->CursorTimer()->setInterval(5);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    window->Screen().Scrollback().SetLimit(row.history);
     fake->RaiseData(ToBytes("\x1b[2J\x1b[Htop\r\nmiddle\r\nbottom"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ViewFlushed(); }, kWaitBoundMs));
     Drag({0, 1}, {5, 1});

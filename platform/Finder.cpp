@@ -1,0 +1,103 @@
+#include "Finder.h"
+
+#include <algorithm>
+#include <array>
+
+#include "CaseFold.h"
+#include "CellSurface.h"
+#include "Cp1252.h"
+
+namespace {
+
+// The characters of a cell's byte, as shown and folded: a row without clusters, every
+// row of a Windows-1252 session, is read through these, one lookup a cell.
+using ByteTable = std::array<char32_t, 256>;
+const ByteTable& ShownBytes(bool folded) {
+  static const auto tables = [] {
+    std::array<ByteTable, 2> t{};
+    for (int b = 0; b < 256; ++b) {
+      t[0][b] = cp1252::ToUnicode(static_cast<std::uint8_t>(b));
+      t[1][b] = casefold::Fold(t[0][b]);
+    }
+    return t;
+  }();
+  return tables[folded ? 1 : 0];
+}
+
+}  // namespace
+
+void Finder::Search(std::u32string_view pattern, bool matchCase) {
+  pattern_.assign(pattern);
+  matchCase_ = matchCase;
+  if (!matchCase_) {
+    for (char32_t& ch : pattern_) ch = casefold::Fold(ch);
+  }
+  matches_.clear();
+  screenLine_ = surface_.ScreenLine();
+  SearchLines(surface_.FirstLine(), screenLine_ + CellSurface::Rows);
+}
+
+void Finder::Refresh() {
+  const std::uint64_t first = surface_.FirstLine();
+  while (!matches_.empty() && matches_.front().Start.Line < first) matches_.pop_front();
+  while (!matches_.empty() && matches_.back().Start.Line >= screenLine_) matches_.pop_back();
+  const std::uint64_t from = std::max(screenLine_, first);
+  screenLine_ = surface_.ScreenLine();
+  SearchLines(from, screenLine_ + CellSurface::Rows);
+}
+
+void Finder::SearchLines(std::uint64_t first, std::uint64_t end) {
+  if (pattern_.empty()) return;
+  for (std::uint64_t line = first; line < end; ++line) SearchRow(surface_.LineRow(line), line);
+}
+
+void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
+  constexpr int kColumns = GridRow::Columns;
+  // Without clusters each cell is one character, and a character's index is its cell.
+  const bool byCell = !row.Clusters;
+  text_.clear();
+  if (byCell) {
+    const ByteTable& shown = ShownBytes(!matchCase_);
+    text_.resize(kColumns);
+    for (int c = 0; c < kColumns; ++c) text_[c] = shown[row.Cells[c].Glyph];
+  } else {
+    cellOf_.clear();
+    for (int c = 0; c < kColumns; ++c) {
+      AppendCellCharacters(row, c, text_);
+      cellOf_.resize(text_.size(), static_cast<std::uint8_t>(c));
+    }
+    if (!matchCase_) {
+      for (char32_t& ch : text_) ch = casefold::Fold(ch);
+    }
+  }
+  const std::u32string_view text(text_);
+  const std::size_t length = pattern_.size();
+  for (std::size_t at = text.find(pattern_); at != std::u32string_view::npos;
+       at = text.find(pattern_, at + length)) {
+    if (byCell) {
+      matches_.push_back({{line, static_cast<int>(at)}, static_cast<int>(length)});
+      continue;
+    }
+    const int from = cellOf_[at];
+    int to = cellOf_[at + length - 1];
+    // A wide character's right half holds no character of its own, but is its cell.
+    if (row.Cells[to].Flags & CellWideLeft) ++to;
+    matches_.push_back({{line, from}, to - from + 1});
+  }
+}
+
+std::pair<std::size_t, std::size_t> Finder::MatchesOn(std::uint64_t first, std::uint64_t last) const {
+  const auto lineBelow = [](const FindMatch& m, std::uint64_t line) { return m.Start.Line < line; };
+  const auto begin = std::lower_bound(matches_.begin(), matches_.end(), first, lineBelow);
+  const auto end = std::lower_bound(begin, matches_.end(), last + 1, lineBelow);
+  return {static_cast<std::size_t>(begin - matches_.begin()),
+          static_cast<std::size_t>(end - matches_.begin())};
+}
+
+std::optional<std::size_t> Finder::LastAtOrBefore(LinePoint point) const {
+  if (matches_.empty()) return std::nullopt;
+  const auto after = std::upper_bound(matches_.begin(), matches_.end(), point,
+                                      [](LinePoint p, const FindMatch& m) { return p < m.Start; });
+  if (after == matches_.begin()) return matches_.size() - 1;
+  return static_cast<std::size_t>(after - matches_.begin()) - 1;
+}

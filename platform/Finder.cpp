@@ -52,34 +52,44 @@ void Finder::SearchLines(std::uint64_t first, std::uint64_t end) {
 }
 
 void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
+  static_assert(kMaxText == GridRow::Columns * (1 + Cluster::MaxMarks));
   constexpr int kColumns = GridRow::Columns;
+  const ByteTable& shown = ShownBytes(!matchCase_);
   // Without clusters each cell is one character, and a character's index is its cell.
   const bool byCell = !row.Clusters;
-  text_.clear();
+  std::size_t length = 0;
   if (byCell) {
-    const ByteTable& shown = ShownBytes(!matchCase_);
-    text_.resize(kColumns);
     for (int c = 0; c < kColumns; ++c) text_[c] = shown[row.Cells[c].Glyph];
+    length = kColumns;
   } else {
-    cellOf_.clear();
+    // What AppendCellCharacters gives, folded as it goes.
+    const auto fold = [this](char32_t ch) { return matchCase_ ? ch : casefold::Fold(ch); };
     for (int c = 0; c < kColumns; ++c) {
-      AppendCellCharacters(row, c, text_);
-      cellOf_.resize(text_.size(), static_cast<std::uint8_t>(c));
-    }
-    if (!matchCase_) {
-      for (char32_t& ch : text_) ch = casefold::Fold(ch);
+      const Cell& cell = row.Cells[c];
+      const std::size_t from = length;
+      if (!(cell.Flags & CellCluster)) {
+        text_[length++] = shown[cell.Glyph];
+      } else if (!(cell.Flags & CellWideRight)) {
+        const Cluster& cluster = (*row.Clusters)[c];
+        text_[length++] = fold(cluster.Ch);
+        for (char32_t mark : cluster.Marks) {
+          if (mark != 0) text_[length++] = fold(mark);
+        }
+      }
+      std::fill(cellOf_.begin() + static_cast<std::ptrdiff_t>(from),
+                cellOf_.begin() + static_cast<std::ptrdiff_t>(length), static_cast<std::uint8_t>(c));
     }
   }
-  const std::u32string_view text(text_);
-  const std::size_t length = pattern_.size();
+  const std::u32string_view text(text_.data(), length);
+  const std::size_t size = pattern_.size();
   for (std::size_t at = text.find(pattern_); at != std::u32string_view::npos;
-       at = text.find(pattern_, at + length)) {
+       at = text.find(pattern_, at + size)) {
     if (byCell) {
-      matches_.push_back({{line, static_cast<int>(at)}, static_cast<int>(length)});
+      matches_.push_back({{line, static_cast<int>(at)}, static_cast<int>(size)});
       continue;
     }
     const int from = cellOf_[at];
-    int to = cellOf_[at + length - 1];
+    int to = cellOf_[at + size - 1];
     // A wide character's right half holds no character of its own, but is its cell.
     if (row.Cells[to].Flags & CellWideLeft) ++to;
     matches_.push_back({{line, from}, to - from + 1});

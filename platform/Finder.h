@@ -6,6 +6,7 @@
 //
 // History lines never change once pushed, so after the first search only the lines
 // pushed since and the screen's rows need searching again (Refresh).
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class CellSurface;
 struct GridRow;
@@ -63,7 +63,8 @@ class Finder {
   // screen's, and may have changed since.
   std::uint64_t screenLine_ = 0;
   // One row's text and, where a cell shows other than one character, the cell of
-  // each character: kept between rows so that a search allocates once.
-  std::u32string text_;
-  std::vector<std::uint8_t> cellOf_;
+  // each character: a cell shows at most a character and its marks.
+  static constexpr std::size_t kMaxText = 80 * 3;
+  std::array<char32_t, kMaxText> text_{};
+  std::array<std::uint8_t, kMaxText> cellOf_{};
 };

@@ -8,7 +8,7 @@ brindle=$1
 source "$(dirname "$0")/lib.sh"
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
-usage='Usage: brindle [HOST [PORT] | telnet://HOST[:PORT]]'
+usage='Usage: brindle [--history LINES] [HOST [PORT] | telnet://HOST[:PORT]]'
 out=$E2E_TMP/out
 err=$E2E_TMP/err
 
@@ -36,6 +36,8 @@ for display in none offscreen; do
   expect_usage ""
   expect_usage -x
   expect_usage --port 23 host
+  expect_usage --history
+  expect_usage --history -1 host
   # Bad links, as a browser would pass them: the reason never repeats the password.
   for link in telnet://guest:secret@ telnet://guest:secret@host:65536/ \
       telnet://guest:secret@host/path telnet://guest:secret ssh://guest:secret@host; do

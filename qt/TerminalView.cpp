@@ -135,7 +135,7 @@ void TerminalView::FillSpan(QPainter& painter, LinePoint from, LinePoint to, int
   const std::uint64_t top = TopLine();
   const std::uint64_t firstLine = std::max(from.Line, top + static_cast<std::uint64_t>(firstRow));
   const std::uint64_t lastLine = std::min(to.Line, top + static_cast<std::uint64_t>(lastRow));
-  for (std::uint64_t line = firstLine; line <= lastLine && line >= from.Line; ++line) {
+  for (std::uint64_t line = firstLine; line <= lastLine; ++line) {
     const int left = line == from.Line ? from.Column : 0;
     const int right = line == to.Line ? to.Column : CellSurface::Columns - 1;
     painter.fillRect(left * w, static_cast<int>(line - top) * h, (right - left + 1) * w, h, color);

@@ -14,6 +14,7 @@
 #include "KeyMap.h"
 #include "LoopbackHost.h"
 #include "TerminalView.h"
+#include "ViewFrames.h"
 #include "WindowRig.h"
 #include "frmTCPIP.h"
 #include "frmTelnet.h"
@@ -48,13 +49,7 @@ struct CopyPaste : ::testing::Test, WindowRig {
     QTest::mouseMove(view, Centre(to.x(), to.y()));
     QTest::mouseRelease(view, Qt::LeftButton, {}, Centre(to.x(), to.y()));
   }
-  // The view has taken every change to the cells into a frame: its frame timer, which
-  // a change starts, has run out. Its only timer; a second one would make this
-  // ambiguous, so it counts as not flushed.
-  bool ViewFlushed() const {
-    const QList<QTimer*> timers = window->View()->findChildren<QTimer*>();
-    return timers.size() == 1 && !timers.front()->isActive();
-  }
+  bool ViewFlushed() const { return ::ViewFlushed(*window->View()); }
   // The pixels of one cell as the view shows it.
   QImage CellImage(const QImage& view, int col, int row) const {
     const CellSurface& s = window->Screen();

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "EventLoop.h"
 #include "TerminalView.h"
+#include "ViewFrames.h"
 #include "WindowRig.h"
 
 namespace {
@@ -117,6 +119,7 @@ TEST_F(ScrollBack, OutputWhileScrolledBackLeavesTheViewWhereItIs) {
   ASSERT_EQ(shown.front(), "line 53");
   ASSERT_EQ(shown.back(), "line 77");  // the screen's top row, below the history's
   fake->RaiseData(Hundred());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ViewFlushed(View()); }, kWaitBoundMs));
   EXPECT_EQ(Rows(), shown);
   EXPECT_EQ(View().LinesBelow(), 24u + 100u);
   EXPECT_EQ(window->size(), windowSize);

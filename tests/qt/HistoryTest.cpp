@@ -6,14 +6,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer keeps its own heap; g++ ships no header for its statistics.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 #include "Colors.h"
+#include "HeapInUse.h"
 #include "TerminalFont.h"
 #include "TerminalRig.h"
 #include "TerminalView.h"
@@ -123,14 +117,6 @@ TEST(History, LinesKeepTheLookTheyWereShownIn) {
     EXPECT_EQ(line.Cells[4].Text, kBlack);
     EXPECT_EQ(line.Cells[4].Back, kGrey);
   }
-}
-
-std::size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
 }
 
 // Once full, the history reuses the rows it drops: output of any length costs no more

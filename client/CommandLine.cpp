@@ -124,7 +124,8 @@ bool ReadHistoryOption(const QStringList& arguments, qsizetype& i, CommandLine& 
   const int lines = digits ? value.toInt() : -1;
   if (lines < 0 || lines > History::MaxLimit) {
     line.action = CommandLine::Action::Usage;
-    line.error = QStringLiteral("--history takes a number of lines from 0 to %1").arg(History::MaxLimit);
+    line.error =
+        QStringLiteral("--history takes a number of lines from 0 to %1").arg(History::MaxLimit);
     return false;
   }
   line.historyLines = lines;
@@ -147,7 +148,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
-    if (argument == QLatin1String("--history") || argument.startsWith(QLatin1String("--history="))) {
+    if (argument == QLatin1String("--history") ||
+        argument.startsWith(QLatin1String("--history="))) {
       if (!ReadHistoryOption(arguments, i, line)) return line;
       continue;
     }

@@ -70,6 +70,8 @@ inline constexpr auto kTable = [] {
 }  // namespace detail
 
 // Inline: a search folds every character of every line it reads.
-inline char32_t Fold(char32_t ch) { return ch < detail::kTableSize ? detail::kTable[ch] : detail::Rule(ch); }
+inline char32_t Fold(char32_t ch) {
+  return ch < detail::kTableSize ? detail::kTable[ch] : detail::Rule(ch);
+}
 
 }  // namespace casefold

@@ -162,10 +162,10 @@ void CellSurface::RowLeftUndrawn(const std::uint8_t* text, const Cluster* cluste
     (*top.Clusters)[c] = clusters[c];
     cell.Glyph = 0;
     const bool rightHalf = clusters[c].Ch == 0;
-    const bool leftHalf = !rightHalf && c + 1 < count && text[c + 1] == 0 && clusters[c + 1].Ch == 0;
-    cell.Flags = static_cast<std::uint8_t>(CellCluster | (rightHalf  ? CellWideRight
-                                                          : leftHalf ? CellWideLeft
-                                                                     : 0));
+    const bool leftHalf =
+        !rightHalf && c + 1 < count && text[c + 1] == 0 && clusters[c + 1].Ch == 0;
+    const std::uint8_t half = rightHalf ? CellWideRight : leftHalf ? CellWideLeft : 0;
+    cell.Flags = static_cast<std::uint8_t>(CellCluster | half);
   }
   ScrollWholeScreen();
   MarkDirtyRows(0, Rows);

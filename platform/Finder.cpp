@@ -77,7 +77,8 @@ void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
         }
       }
       std::fill(cellOf_.begin() + static_cast<std::ptrdiff_t>(from),
-                cellOf_.begin() + static_cast<std::ptrdiff_t>(length), static_cast<std::uint8_t>(c));
+                cellOf_.begin() + static_cast<std::ptrdiff_t>(length),
+                static_cast<std::uint8_t>(c));
     }
   }
   const std::u32string_view text(text_.data(), length);
@@ -96,7 +97,8 @@ void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
   }
 }
 
-std::pair<std::size_t, std::size_t> Finder::MatchesOn(std::uint64_t first, std::uint64_t last) const {
+std::pair<std::size_t, std::size_t> Finder::MatchesOn(std::uint64_t first,
+                                                      std::uint64_t last) const {
   const auto lineBelow = [](const FindMatch& m, std::uint64_t line) { return m.Start.Line < line; };
   const auto begin = std::lower_bound(matches_.begin(), matches_.end(), first, lineBelow);
   const auto end = std::lower_bound(begin, matches_.end(), last + 1, lineBelow);

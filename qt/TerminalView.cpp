@@ -94,7 +94,9 @@ void TerminalView::paintEvent(QPaintEvent* event) {
   const int first = std::max(0, area.top() / h);
   const int last = std::min(CellSurface::Rows - 1, area.bottom() / h);
   const std::uint64_t top = TopLine();
-  for (int r = first; r <= last; ++r) PaintRow(painter, surface_.LineRow(top + static_cast<std::uint64_t>(r)), r);
+  for (int r = first; r <= last; ++r) {
+    PaintRow(painter, surface_.LineRow(top + static_cast<std::uint64_t>(r)), r);
+  }
   if (findBar_->isVisible()) PaintMatches(painter, first, last);
   if (selected_) PaintSelection(painter, first, last);
   if (!IsLive()) PaintScrollIndicator(painter);
@@ -172,7 +174,8 @@ void TerminalView::PaintMatches(QPainter& painter, int firstRow, int lastRow) {
       const int h = surface_.CellHeight();
       painter.setPen(QColor(200, 60, 0));
       painter.setBrush(Qt::NoBrush);
-      painter.drawRect(m.Start.Column * w, static_cast<int>(m.Start.Line - top) * h, m.Cells * w - 1, h - 1);
+      painter.drawRect(m.Start.Column * w, static_cast<int>(m.Start.Line - top) * h,
+                       m.Cells * w - 1, h - 1);
     }
   }
 }
@@ -191,11 +194,13 @@ void TerminalView::PaintScrollIndicator(QPainter& painter) {
   const double thumbTop = static_cast<double>(TopLine() - first) / total * (height - 2);
   const double thumbHeight = std::max(12.0, CellSurface::Rows / total * (height - 2));
   painter.setBrush(QColor(0, 0, 0, 150));
-  painter.drawRoundedRect(QRectF(x, 1 + std::min(thumbTop, height - 2 - thumbHeight), trackWidth, thumbHeight), 3, 3);
+  const double thumbY = 1 + std::min(thumbTop, height - 2 - thumbHeight);
+  painter.drawRoundedRect(QRectF(x, thumbY, trackWidth, thumbHeight), 3, 3);
 
   const std::uint64_t below = LinesBelow();
-  const QString text = below == 1 ? tr("1 line below")
-                                  : tr("%1 lines below").arg(QLocale().toString(static_cast<qulonglong>(below)));
+  const QString text =
+      below == 1 ? tr("1 line below")
+                 : tr("%1 lines below").arg(QLocale().toString(static_cast<qulonglong>(below)));
   const QFontMetrics metrics(font());
   const QRect box = metrics.boundingRect(text).adjusted(-6, -3, 6, 3);
   const int bottom = RowsUncovered() * surface_.CellHeight() - 4;
@@ -268,9 +273,9 @@ void TerminalView::ExtendSelection(QPointF position) {
   if (selected_ && cell == extent_) return;
   selected_ = true;
   extent_ = cell;
-  const LinePoint last = std::max(anchor_, extent_);
+  const auto [first, last] = SelectionSpan();
   selectionStable_ = LiveTop();
-  selectedTail_ = SpanText(std::max(std::min(anchor_, extent_), LinePoint{selectionStable_, 0}), last);
+  selectedTail_ = SpanText(std::max(first, LinePoint{selectionStable_, 0}), last);
   update();
 }
 

@@ -2,7 +2,11 @@
 // and the escape interpreter into the model and the cell grid.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "CellSurface.h"
 #include "SessionLog.h"
@@ -32,6 +36,10 @@ struct Host : vt100::TerminalHost {
   engine.DispatchAll(bytes, size, log);
 }
 
+// Lines the cell grid keeps after they scroll off, as the program's --history sets
+// them: the program's default unless --history=LINES comes first among the arguments.
+int historyLines = History::DefaultLimit;
+
 // `logging`: no log, or a session log of that kind on the engine, written to
 // /dev/null, so that what is counted is the receive path's share of logging.
 enum class Logging { Off, Text, Raw };
@@ -41,6 +49,7 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging 
   const std::string data = workloads::Make(kind, 4 << 20);
   Host host;
   CellSurface surface(8, 16);
+  surface.Scrollback().SetLimit(historyLines);
   NullSender sender;
   bool trace = false;
   vt100::Terminal term(surface, host);
@@ -92,4 +101,17 @@ BENCHMARK_CAPTURE(ReceivePath, utf8, workloads::Kind::Utf8, Logging::Off,
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  constexpr std::string_view kHistory = "--history=";
+  if (argc > 1 && std::string_view(argv[1]).starts_with(kHistory)) {
+    historyLines = std::atoi(argv[1] + kHistory.size());
+    std::rotate(argv + 1, argv + 2, argv + argc);
+    --argc;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::fprintf(stderr, "history: %d lines\n", historyLines);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -4,6 +4,9 @@
     bench/compare.py [--rounds N] [--workloads plain,color,scroll] [--args '...'] \
         NAME=BINARY NAME=BINARY ...
 
+A build may carry arguments of its own, quoted with it: 'off=build-bench/bench/
+receive_path_bench --history=0' compares a variant of one binary with another.
+
 Each round runs every binary once per workload, in turn, so that a machine whose speed
 drifts treats them alike. Prints the median MB/s (CPU time, MB = 2^20) of each binary
 and workload, and each binary's ratio to the first. Extra arguments (--args) go to
@@ -11,14 +14,16 @@ every run, e.g. to select a benchmark variant.
 """
 import argparse
 import json
+import shlex
 import statistics
 import subprocess
 import sys
 
 
-def run_once(binary, workload, extra):
+def run_once(command, workload, extra):
+    binary = command[0]
     out = subprocess.run(
-        [binary, f"--benchmark_filter=/{workload}$", "--benchmark_format=json",
+        [*command, f"--benchmark_filter=/{workload}$", "--benchmark_format=json",
          "--benchmark_min_time=0.5", *extra],
         check=True, capture_output=True, text=True).stdout
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
@@ -34,14 +39,14 @@ def main():
     parser.add_argument("--args", default="")
     parser.add_argument("builds", nargs="+", help="NAME=BINARY")
     a = parser.parse_args()
-    builds = [b.split("=", 1) for b in a.builds]
+    builds = [(name, shlex.split(command)) for name, command in (b.split("=", 1) for b in a.builds)]
     workloads = a.workloads.split(",")
     extra = a.args.split()
     results = {(n, w): [] for n, _ in builds for w in workloads}
     for r in range(a.rounds):
         for w in workloads:
-            for name, binary in builds:
-                results[(name, w)].append(run_once(binary, w, extra))
+            for name, command in builds:
+                results[(name, w)].append(run_once(command, w, extra))
         print(f"round {r + 1} of {a.rounds} done", file=sys.stderr)
     first = builds[0][0]
     print(f"{'workload':10} " + " ".join(f"{n:>14}" for n, _ in builds) + "   ratios to " + first)

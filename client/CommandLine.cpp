@@ -134,6 +134,18 @@ QString ReadKeepalive(const QString& value, CommandLine& line) {
   return {};
 }
 
+QString ReadHistory(const QString& value, CommandLine& line) {
+  // Plain digits only: no sign, no blanks, no fraction.
+  bool digits = !value.isEmpty() && value.size() <= 7;
+  for (const QChar ch : value) digits = digits && ch >= u'0' && ch <= u'9';
+  const int lines = digits ? value.toInt() : -1;
+  if (lines < 0 || lines > History::MaxLimit) {
+    return QStringLiteral("--history takes a number of lines from 0 to %1").arg(History::MaxLimit);
+  }
+  line.historyLines = lines;
+  return {};
+}
+
 struct ValueOption {
   QLatin1String name;
   const char* missing;  // the message when the value is missing
@@ -145,6 +157,7 @@ constexpr ValueOption kValueOptions[] = {
      ReadCharset},
     {QLatin1String("--log"), "--log needs the name of a file", ReadLogPath},
     {QLatin1String("--keepalive"), "--keepalive needs a number of seconds", ReadKeepalive},
+    {QLatin1String("--history"), "--history needs a number of lines", ReadHistory},
 };
 
 // Reads the option at arguments[i], moving i past a value taken from the next argument.
@@ -279,6 +292,10 @@ QString HelpText() {
                            "  --keepalive SECONDS\n"
                            "                 after SECONDS (1 to 3600) with nothing sent, send a\n"
                            "                 telnet no-op, and have the system probe the line\n"
+                           "  --history LINES\n"
+                           "                 keep the last LINES lines that scrolled off the\n"
+                           "                 screen, to scroll back to and find (default 10000;\n"
+                           "                 0 keeps none)\n"
                            "  -h, --help     show this help and exit\n"
                            "  --version      show the version and exit\n"
                            "\n"

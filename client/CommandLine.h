@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Charset.h"
+#include "History.h"
 
 struct CommandLine {
   enum class Action { Start, Connect, ShowHelp, ShowVersion, Usage };
@@ -20,6 +21,7 @@ struct CommandLine {
   QString logPath;         // --log FILE: log the session from the start; empty: no log
   bool logRaw = false;     // --log-raw: every data byte rather than the text
   int keepalive = 0;       // --keepalive SECONDS; 0: off
+  int historyLines = History::DefaultLimit;  // --history LINES: lines kept after they scroll off
 };
 
 // `arguments` leaves out the program's own name.

@@ -186,6 +186,12 @@ void frmTelnet::BuildMenus() {
   mPaste->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
                         QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
   connect(mPaste, &QAction::triggered, this, &frmTelnet::mPaste_Click);
+  mEdit->addSeparator();
+  mFind = mEdit->addAction(tr("&Find"));
+  mFind->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+  connect(mFind, &QAction::triggered, view_, &TerminalView::OpenFindBar);
+  mClearHistory = mEdit->addAction(tr("Clear &history"));
+  connect(mClearHistory, &QAction::triggered, view_, &TerminalView::ClearHistory);
 
   BuildCharsetMenu();
 
@@ -196,7 +202,7 @@ void frmTelnet::BuildMenus() {
   cmdAbout = mnuHelp->addAction(tr("&About"));
   connect(cmdAbout, &QAction::triggered, this, &frmTelnet::cmdAbout_Click);
 
-  for (QAction* a : {mSettings, mClose, mCopy, mPaste, cmdHelp, mReconnect}) {
+  for (QAction* a : {mSettings, mClose, mCopy, mPaste, mFind, cmdHelp, mReconnect}) {
     a->setShortcutContext(Qt::WindowShortcut);
   }
 }
@@ -467,6 +473,11 @@ void frmTelnet::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // Page Up and Page Down send nothing, so with Shift they scroll the view instead.
+  if (view_->ScrollByKey(event->key(), event->modifiers())) {
+    event->accept();
+    return;
+  }
   SendKeystroke(keyboard_.Keystroke(event->key(), event->modifiers(), event->text()));
   event->accept();
 }
@@ -480,6 +491,8 @@ bool frmTelnet::focusNextPrevChild(bool /*next*/) { return false; }
 
 void frmTelnet::SendKeystroke(const ByteString& bytes) {
   if (bytes.empty() || !Connected) return;
+  // What goes to the host is answered on the screen: the view shows it first.
+  view_->ScrollToLive();
   TcpClient& client = *winsockClient_;
   keepalive_.SendData(bytes);
   std::string description;

@@ -72,6 +72,8 @@ class frmTelnet final : public QMainWindow,
   QAction* mExit = nullptr;
   QAction* mCopy = nullptr;
   QAction* mPaste = nullptr;
+  QAction* mFind = nullptr;
+  QAction* mClearHistory = nullptr;
   QAction* cmdHelp = nullptr;
   QAction* cmdAbout = nullptr;
   // Character set: Windows-1252, UTF-8, PC code page 437, by charset::Kind.

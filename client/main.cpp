@@ -9,8 +9,9 @@
 
 #include "CellSurface.h"
 #include "CommandLine.h"
-#include "Cp1252.h"
 #include "SessionLog.h"
+#include "FindBar.h"
+#include "TerminalView.h"
 #include "frmTelnet.h"
 
 namespace {
@@ -24,19 +25,19 @@ bool HasDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
-// What the window shows, as text: the 25 rows of the screen, then the status panels.
+// What the window shows, as text: the 25 rows in view (the screen's, or the
+// history's while scrolled back), then the status panels, then what the view lays
+// over the cells: how many lines lie below it, and the find bar's count.
 QString ScreenText(frmTelnet& window) {
   QString text;
-  for (int row = 0; row < CellSurface::Rows; ++row) {
-    // Each cell's characters: a wide one once, as the screen shows it.
-    for (int col = 0; col < CellSurface::Columns; ++col) {
-      const std::u32string chars = window.Screen().CellCharacters(col, row);
-      text += QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
-    }
-    text += u'\n';
-  }
+  const TerminalView& view = *window.View();
+  for (int row = 0; row < CellSurface::Rows; ++row) text += view.RowText(row) + u'\n';
   for (const QString& key : window.PanelKeys()) {
     text += QStringLiteral("[%1] %2\n").arg(key, window.PanelText(key));
+  }
+  if (!view.IsLive()) text += QStringLiteral("[Below] %1\n").arg(view.LinesBelow());
+  if (view.FindBarWidget()->isVisible()) {
+    text += QStringLiteral("[Find] %1\n").arg(view.FindBarWidget()->CountText());
   }
   return text;
 }
@@ -118,6 +119,7 @@ int main(int argc, char* argv[]) {
   frmTelnet window;
   if (log) window.StartLog(std::move(log));
   if (line.keepalive > 0) window.SetKeepalive(line.keepalive);
+  window.Screen().Scrollback().SetLimit(line.historyLines);
   if (const char* dump = std::getenv("BRINDLE_SCREEN_DUMP"); dump && *dump) {
     StartScreenDump(window, QString::fromLocal8Bit(dump));
   }

@@ -53,16 +53,23 @@ void CellSurface::WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n)
   for (int i = 0; i < n; ++i) cells[i] = Cell{text[i], pen_.Flags, false, pen_.Text, cells[i].Back};
 }
 
-std::u32string CellSurface::CellCharacters(int col, int row) const {
-  const GridRow& grid = *rows_[row];
-  const Cell& cell = grid.Cells[col];
-  if (!(cell.Flags & CellCluster)) return std::u32string(1, cp1252::ToUnicode(cell.Glyph));
-  if (cell.Flags & CellWideRight) return {};
-  const Cluster& cluster = (*grid.Clusters)[col];
-  std::u32string text(1, cluster.Ch);
+void AppendCellCharacters(const GridRow& row, int col, std::u32string& text) {
+  const Cell& cell = row.Cells[col];
+  if (!(cell.Flags & CellCluster)) {
+    text.push_back(cp1252::ToUnicode(cell.Glyph));
+    return;
+  }
+  if (cell.Flags & CellWideRight) return;
+  const Cluster& cluster = (*row.Clusters)[col];
+  text.push_back(cluster.Ch);
   for (char32_t mark : cluster.Marks) {
     if (mark != 0) text.push_back(mark);
   }
+}
+
+std::u32string CellSurface::CellCharacters(int col, int row) const {
+  std::u32string text;
+  AppendCellCharacters(*rows_[row], col, text);
   return text;
 }
 
@@ -113,11 +120,15 @@ void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& c
     if (update) *update = {scroll.Left, top * cellHeight_, scroll.Right, end * cellHeight_};
     return;
   }
-  if (shift == 1 && top == 0 && end == Rows) {
-    // Every scroll of a whole-screen region: one fixed-size move.
-    GridRow* const lost = rows_[0];
-    std::memmove(rows_.data(), rows_.data() + 1, sizeof(rows_[0]) * (Rows - 1));
-    rows_[Rows - 1] = lost;
+  if (top == 0 && end == Rows) {
+    // Every scroll of a whole-screen region, one row at a time, and the only place a
+    // row leaves the screen for the history: in a region below row 0, rows that
+    // move out stay out, as in xterm.
+    if (shift == 1) [[likely]] {
+      ScrollWholeScreen();
+    } else {
+      for (int i = 0; i < shift; ++i) ScrollWholeScreen();
+    }
   } else {
     std::rotate(rows_.begin() + top, rows_.begin() + top + shift, rows_.begin() + end);
   }
@@ -132,7 +143,31 @@ void CellSurface::SetBackColor(Color c) {
 }
 
 void CellSurface::Clear() {
-  for (auto& row : cells_) row.Cells.fill(Cell{' ', 0, false, foreColor_, backColor_});
+  for (GridRow* row : rows_) row->Cells.fill(Cell{' ', 0, false, foreColor_, backColor_});
+  MarkDirtyRows(0, Rows);
+}
+
+void CellSurface::RowLeftUndrawn(const std::uint8_t* text, const Cluster* clusters, int count) {
+  GridRow& top = *rows_[0];
+  const Cell plain{' ', 0, false, foreColor_, backColor_};
+  top.Cells.fill(plain);
+  for (int c = 0; c < std::min(count, Columns); ++c) {
+    Cell& cell = top.Cells[c];
+    if (text[c] != 0) {
+      cell.Glyph = text[c];
+      continue;
+    }
+    // Byte 0 is never printed: the cell's character is its cluster.
+    if (!top.Clusters) top.Clusters = std::make_unique<RowClusters>();
+    (*top.Clusters)[c] = clusters[c];
+    cell.Glyph = 0;
+    const bool rightHalf = clusters[c].Ch == 0;
+    const bool leftHalf =
+        !rightHalf && c + 1 < count && text[c + 1] == 0 && clusters[c + 1].Ch == 0;
+    const std::uint8_t half = rightHalf ? CellWideRight : leftHalf ? CellWideLeft : 0;
+    cell.Flags = static_cast<std::uint8_t>(CellCluster | half);
+  }
+  ScrollWholeScreen();
   MarkDirtyRows(0, Rows);
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "History.h"
 #include "Surface.h"
 
 enum FontFlag : std::uint8_t { FontBold = 1, FontItalic = 2, FontUnderline = 4 };
@@ -47,9 +48,23 @@ inline void StoreCell(Cell* at, std::uint64_t bits) {
   std::memcpy(static_cast<void*>(at), &bits, sizeof bits);
 }
 
+// A row's cells, and the clusters of those that hold one, made when the row first
+// gets one: a session in Windows-1252 never does. Rows move between the screen and
+// the history by pointer, never by copying cells.
+struct GridRow {
+  static constexpr int Columns = 80;
+  std::array<Cell, Columns> Cells{};
+  std::unique_ptr<std::array<Cluster, Columns>> Clusters;
+};
+
+// The characters a cell of a row shows, as Unicode, appended to `text`: its byte's
+// Windows-1252 character, or its cluster; nothing for the right half of a wide
+// character.
+void AppendCellCharacters(const GridRow& row, int col, std::u32string& text);
+
 class CellSurface final : public Surface {
  public:
-  static constexpr int Columns = 80;
+  static constexpr int Columns = GridRow::Columns;
   static constexpr int Rows = 25;
   using RowCells = std::array<Cell, Columns>;
   using RowClusters = std::array<Cluster, Columns>;
@@ -69,6 +84,18 @@ class CellSurface final : public Surface {
   std::u32string CellCharacters(int col, int row) const;
   // The glyph bytes of one row, for tests and diagnostics.
   std::string RowText(int row) const;
+
+  // Rows that left the top of the screen in scrolls of the whole screen.
+  const History& Scrollback() const { return history_; }
+  History& Scrollback() { return history_; }
+  // Lines by absolute number (History): those of the history, then the screen's rows
+  // from ScreenLine() on. `line` must lie from FirstLine() to ScreenLine() + Rows - 1.
+  std::uint64_t FirstLine() const { return history_.FirstLine(); }
+  std::uint64_t ScreenLine() const { return history_.Pushed(); }
+  const GridRow& LineRow(std::uint64_t line) const {
+    const std::uint64_t screen = history_.Pushed();
+    return line >= screen ? *rows_[line - screen] : history_.Line(line);
+  }
   std::uint8_t CurrentFlags() const { return pen_.Flags; }
   int BeepCount() const { return beeps_; }
 
@@ -103,6 +130,12 @@ class CellSurface final : public Surface {
     return {static_cast<float>(cellWidth_), static_cast<float>(cellHeight_)};
   }
   void Beep() override;
+  // Nothing is drawn while the window is minimized, and the repaint on restoring it
+  // redraws every cell: the top row takes the model's characters, in the plain
+  // colours (the model names one attribute a cell, not the fonts and colours a
+  // repaint would draw it in after the cells before it), and the grid scrolls as
+  // ScrollRect scrolls the whole screen, so the line reaches the history.
+  void RowLeftUndrawn(const std::uint8_t* text, const Cluster* clusters, int count) override;
 
  private:
   void SetFlag(std::uint8_t flag, bool on) {
@@ -124,6 +157,13 @@ class CellSurface final : public Surface {
     if (anyDirty_) return;
     anyDirty_ = true;
     if (onChange_) onChange_();
+  }
+  // The top row to the history, every other row up one, a row from the history at
+  // the bottom: its cells are stale until the caller draws the new bottom row.
+  void ScrollWholeScreen() {
+    GridRow* const lost = rows_[0];
+    std::memmove(rows_.data(), rows_.data() + 1, sizeof(rows_[0]) * (Rows - 1));
+    rows_[Rows - 1] = history_.Push(lost);
   }
   void WriteRun(Cell* cells, const std::uint8_t* text, int n) const;
   [[gnu::noinline]] void WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n) const;
@@ -155,15 +195,12 @@ class CellSurface final : public Surface {
   int screenHeight_;
   std::uint64_t colReciprocal_;
   std::uint64_t rowReciprocal_;
-  // A row's cells, and the clusters of those that hold one, made when the row first
-  // gets one: a session in Windows-1252 never does.
-  struct GridRow {
-    RowCells Cells{};
-    std::unique_ptr<RowClusters> Clusters;
-  };
+  // The rows the screen starts with. A scroll of the whole screen hands its top row
+  // to the history and takes another in its place, so later rows may live there.
   std::array<GridRow, Rows> cells_{};
   // The cells shown in each row: a scroll moves these pointers, not cells.
   std::array<GridRow*, Rows> rows_{};
+  History history_;
   // One flag a row rather than a bit, so that marking is a byte test.
   std::array<bool, Rows> dirty_{};
   bool anyDirty_ = false;

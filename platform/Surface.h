@@ -63,6 +63,12 @@ class Surface {
   // strip is not painted: the caller draws it. `update` receives that strip.
   virtual void ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
                           PixelRect* update) = 0;
+  // The top row left the screen in a scroll of the whole screen while nothing was
+  // drawn (the window is minimized): its `count` characters as the terminal holds
+  // them, a byte a cell, or for a byte of 0 the cell's cluster in `clusters`. A
+  // surface that keeps what scrolls away keeps this row too; others ignore it.
+  virtual void RowLeftUndrawn(const std::uint8_t* /*text*/, const Cluster* /*clusters*/,
+                              int /*count*/) {}
 
   virtual void SetOpaque(bool opaque) = 0;
   // Colours of later text output.

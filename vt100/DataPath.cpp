@@ -109,11 +109,14 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
 
 void Terminal::ScrollUp() {
   const std::int32_t lineHeight = lineHeight_;
+  const std::int32_t first = FirstScrolledRow(ScrollRect.Top, lineHeight);
   if (!surface_.IsMinimized()) {
     surface_.ScrollRect(-lineHeight, ScrollRect, ClipRect, &UpdateRect);
     DrawText(0, CursorRow, BlankRow.data(), Columns);
+  } else if (first == 0) {
+    // Nothing is drawn, but the surface may keep the row that leaves the screen.
+    surface_.RowLeftUndrawn(ScreenText[0].data(), ScreenText.Rest(0).data(), Columns);
   }
-  const std::int32_t first = FirstScrolledRow(ScrollRect.Top, lineHeight);
   // Rows first+1 to 24 move up; the lost row first is reused as the blank row 24.
   ScreenText.RotateUp(first);
   ScreenAttr.RotateUp(first);

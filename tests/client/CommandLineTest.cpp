@@ -20,6 +20,7 @@ struct Row {
   std::string host = {};
   std::int32_t port = 23;
   const char* error = "";  // a part of the message before the usage line
+  int history = History::DefaultLimit;
 };
 
 TEST(CommandLine, EachArgumentListConnectsOrIsRefused) {
@@ -80,6 +81,16 @@ TEST(CommandLine, EachArgumentListConnectsOrIsRefused) {
       {{"ssh://host"}, Action::Usage, {}, 23, "ssh: links are not telnet links"},
       {{"http://host/", "23"}, Action::Usage, {}, 23, "http: links are not telnet links"},
       {{"host", "a:b@c://"}, Action::Usage, {}, 23, "only telnet:// links are understood"},
+      // Lines of history, before or after the host, as one argument or two.
+      {{"--history", "500", "host"}, Action::Connect, "host", 23, "", 500},
+      {{"host", "2323", "--history=0"}, Action::Connect, "host", 2323, "", 0},
+      {{"--history", "1000000"}, Action::Start, {}, 23, "", 1000000},
+      {{"--history"}, Action::Usage, {}, 23, "--history needs a number of lines"},
+      {{"--history", "-5", "host"}, Action::Usage, {}, 23, "--history takes a number of lines from 0 to 1000000"},
+      {{"--history=1000001"}, Action::Usage, {}, 23, "from 0 to 1000000"},
+      {{"--history=", "host"}, Action::Usage, {}, 23, "from 0 to 1000000"},
+      {{"--history", "1e3", "host"}, Action::Usage, {}, 23, "from 0 to 1000000"},
+      {{"--history", "99999999999999"}, Action::Usage, {}, 23, "from 0 to 1000000"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments.join(u'|').toStdString());
@@ -87,6 +98,9 @@ TEST(CommandLine, EachArgumentListConnectsOrIsRefused) {
     EXPECT_EQ(line.charset, std::nullopt);
     EXPECT_EQ(line.action, row.action);
     EXPECT_TRUE(line.error.contains(QString::fromUtf8(row.error))) << line.error.toStdString();
+    if (row.action != Action::Usage) {
+      EXPECT_EQ(line.historyLines, row.history);
+    }
     // Whatever else is wrong, a message never repeats what may be a password.
     for (const char* secret : {"secret", "pass", "word"}) {
       EXPECT_FALSE(line.error.contains(QLatin1String(secret))) << line.error.toStdString();

@@ -14,6 +14,7 @@
 #include "KeyMap.h"
 #include "LoopbackHost.h"
 #include "TerminalView.h"
+#include "ViewFrames.h"
 #include "WindowRig.h"
 #include "frmTCPIP.h"
 #include "frmTelnet.h"
@@ -48,13 +49,7 @@ struct CopyPaste : ::testing::Test, WindowRig {
     QTest::mouseMove(view, Centre(to.x(), to.y()));
     QTest::mouseRelease(view, Qt::LeftButton, {}, Centre(to.x(), to.y()));
   }
-  // The view has taken every change to the cells into a frame: its frame timer, which
-  // a change starts, has run out. Its only timer; a second one would make this
-  // ambiguous, so it counts as not flushed.
-  bool ViewFlushed() const {
-    const QList<QTimer*> timers = window->View()->findChildren<QTimer*>();
-    return timers.size() == 1 && !timers.front()->isActive();
-  }
+  bool ViewFlushed() const { return ::ViewFlushed(*window->View()); }
   // The pixels of one cell as the view shows it.
   QImage CellImage(const QImage& view, int col, int row) const {
     const CellSurface& s = window->Screen();
@@ -117,24 +112,30 @@ TEST_F(CopyPaste, ADragAcrossRowsCopiesTheCellsAsTextAndOnlyPaintsOverThem) {
   EXPECT_EQ(ClipboardText(), expected);
 }
 
-// A highlight over text the host has since replaced would claim text that is gone.
+// A highlight over text the host has since replaced, or the history has dropped,
+// would claim text that is gone. Text that scrolls moves, and the selection with it.
 TEST_F(CopyPaste, TheSelectionGoesWhenTheHostChangesItsTextAndOnlyThen) {
   const struct {
     const char* name;
     const char* host;
     bool kept;
+    int history = History::DefaultLimit;
   } rows[] = {
       {"text on other rows", "\x1b[10;1Hsomewhere else", true},
       {"the same text again", "\x1b[2;1Hmiddle", true},
       {"the cursor blinking on it", "\x1b[2;4H", true},
       {"other text over it", "\x1b[2;3HD", false},
-      {"a scroll", "\x1b[25;1H\r\n", false},
+      {"a scroll", "\x1b[25;1H\r\n", true},
+      {"scrolled into the history", "\x1b[25;1H\r\n\r\n\r\n", true},
+      {"scrolled off, no history", "\x1b[25;1H\r\n\r\n", false, 0},
+      {"dropped by the history", "\x1b[25;1H\r\n\r\n\r\n\r\n", false, 1},
       {"an erase", "\x1b[2J", false},
   };
   ConnectNow();
   window->CursorTimer()->setInterval(5);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    window->Screen().Scrollback().SetLimit(row.history);
     fake->RaiseData(ToBytes("\x1b[2J\x1b[Htop\r\nmiddle\r\nbottom"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ViewFlushed(); }, kWaitBoundMs));
     Drag({0, 1}, {5, 1});

@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
-#include <malloc.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,13 +22,9 @@
 #include <thread>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer keeps its own heap; g++ ships no header for its statistics.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 #include "ConnectRequest.h"
 #include "EventLoop.h"
+#include "HeapInUse.h"
 #include "ReceivePathCheck.h"
 #include "TelnetCodes.h"
 #include "frmTelnet.h"
@@ -438,15 +433,6 @@ TEST_F(FaultInjection, AnAttemptThatIsNeverAnsweredEndsWithDisconnect) {
 
 int OpenDescriptors() {
   return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
-}
-
-// Bytes the program holds on its heap.
-std::size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
 }
 
 TEST_F(FaultInjection, FiveHundredConnectionsLeakNeitherDescriptorsNorMemory) {

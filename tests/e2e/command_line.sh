@@ -39,6 +39,8 @@ for display in none offscreen; do
   expect_usage --log
   expect_usage --log-raw host
   expect_usage --keepalive 0 host
+  expect_usage --history
+  expect_usage --history -1 host
   # Bad links, as a browser would pass them: the reason never repeats the password.
   for link in telnet://guest:secret@ telnet://guest:secret@host:65536/ \
       telnet://guest:secret@host/path telnet://guest:secret ssh://guest:secret@host; do

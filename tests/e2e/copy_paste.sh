@@ -6,20 +6,10 @@ set -euo pipefail
 brindle=$1
 source "$(dirname "$0")/lib.sh"
 start_xvfb
-start_peer busybox
-
-screen=$E2E_TMP/screen.txt
-start_brindle BRINDLE_SCREEN_DUMP="$screen" "$brindle" 127.0.0.1 "$PEER_PORT"
+start_connected_brindle "$brindle"
+screen=$SCREEN
 win=$BRINDLE_WIN
-xdotool windowfocus --sync "$win"
-wait_until 10 grep -qx '\[Mode\] Connected' "$screen" || { cat "$screen"; fail "the command line did not connect"; }
-wait_until 10 bash -c "head -n 25 '$screen' | grep -q '[^ ]'" || { cat "$screen"; fail "no prompt"; }
 
-# The screen's rows start below the menu bar: the window is 400 pixels of cells, the
-# menu bar above and a 20-pixel status bar below.
-height=$(xwininfo -id "$win" | awk '/Height:/{print $2}')
-top=$((height - 400 - 20))
-cell() { echo $(($1 * 8 + 4)) $((top + $2 * 16 + 8)); }
 row_of() { grep -n -m 1 -- "$1" "$screen" | cut -d: -f1 | awk '{print $1 - 1}'; }
 
 # A command whose output differs from what was typed: seeing it proves the shell ran it.

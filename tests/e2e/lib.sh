@@ -137,3 +137,23 @@ exit_brindle() {
   wait "$BRINDLE_PID" || status=$?
   [ "$status" -eq 0 ] || { cat "$E2E_TMP/brindle.log" >&2; fail "the program ended with status $status"; }
 }
+
+# Starts the program connected at once to busybox telnetd, as `brindle 127.0.0.1 PORT`
+# does, and returns once the shell's prompt shows. Sets SCREEN (the file that holds
+# what the window shows), BRINDLE_PID and BRINDLE_WIN; cell then places the pointer.
+start_connected_brindle() {
+  local brindle=$1 height
+  start_peer busybox
+  SCREEN=$E2E_TMP/screen.txt
+  start_brindle BRINDLE_SCREEN_DUMP="$SCREEN" "$brindle" 127.0.0.1 "$PEER_PORT"
+  xdotool windowfocus --sync "$BRINDLE_WIN"
+  wait_until 10 grep -qx '\[Mode\] Connected' "$SCREEN" || { cat "$SCREEN"; fail "the command line did not connect"; }
+  wait_until 10 bash -c "head -n 25 '$SCREEN' | grep -q '[^ ]'" || { cat "$SCREEN"; fail "no prompt"; }
+  # The screen's rows start below the menu bar: the window is 400 pixels of cells, the
+  # menu bar above and a 20-pixel status bar below.
+  height=$(xwininfo -id "$BRINDLE_WIN" | awk '/Height:/{print $2}')
+  _cells_top=$((height - 400 - 20))
+}
+
+# The middle of the cell at column $1, row $2, in window coordinates.
+cell() { echo $(($1 * 8 + 4)) $((_cells_top + $2 * 16 + 8)); }

@@ -389,6 +389,32 @@ namespace {
 std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* data, std::size_t size);
 }  // namespace
 
+std::optional<std::string> CompareHistories(const CellSurface& a, const CellSurface& b) {
+  const std::string apart = " (one byte at a time, then in batches)";
+  if (a.FirstLine() != b.FirstLine() || a.ScreenLine() != b.ScreenLine()) {
+    return "history lines " + Num(static_cast<int>(a.FirstLine())) + " to " +
+           Num(static_cast<int>(a.ScreenLine())) + " and " + Num(static_cast<int>(b.FirstLine())) +
+           " to " + Num(static_cast<int>(b.ScreenLine())) + apart;
+  }
+  std::u32string x;
+  std::u32string y;
+  for (std::uint64_t line = a.FirstLine(); line < a.ScreenLine(); ++line) {
+    const GridRow& p = a.LineRow(line);
+    const GridRow& q = b.LineRow(line);
+    for (int c = 0; c < vt100::Columns; ++c) {
+      x.clear();
+      y.clear();
+      AppendCellCharacters(p, c, x);
+      AppendCellCharacters(q, c, y);
+      if (!(p.Cells[c] == q.Cells[c]) || x != y) {
+        return "history line " + Num(static_cast<int>(line)) + ", column " + Num(c) + ": cells " +
+               DescribeCell(p.Cells[c]) + " and " + DescribeCell(q.Cells[c]) + apart;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) {
   for (const charset::Kind kind : {charset::Kind::Windows1252, charset::Kind::Utf8, charset::Kind::Cp437}) {
     if (auto bad = RunInputIn(kind, data, size)) return "in " + std::string(charset::Name(kind)) + ": " + *bad;
@@ -505,6 +531,7 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
     return "the log was handed " + Describe({log.data}) + " where the data bytes were " + Describe({dataBytes});
   }
   if (!IsUtf8(log.text)) return "the text log is no UTF-8";
+  if (auto bad = CompareHistories(rig.surface, batched.surface)) return *bad;
 
   const auto messages = DecodeReplies(replies);
   if (!messages) return "the replies are no sequence of telnet messages: " + Describe(replies);

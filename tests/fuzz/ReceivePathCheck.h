@@ -56,6 +56,8 @@ struct PathOutcome {
 };
 // Where two paths fed the same input part ways, or nothing when they agree.
 std::optional<std::string> CompareOutcomes(const PathOutcome& byByte, const PathOutcome& batched);
+// The same, for the lines the two grids keep in their histories.
+std::optional<std::string> CompareHistories(const CellSurface& byByte, const CellSurface& batched);
 
 // One telnet message the client sent: a command with its option, or a subnegotiation
 // with its payload.

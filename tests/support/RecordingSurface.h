@@ -28,6 +28,9 @@ class RecordingSurface final : public Surface {
   void ScrollRect(int dy, const PixelRect& s, const PixelRect& c, PixelRect* u) override {
     inner_.ScrollRect(dy, s, c, u);
   }
+  void RowLeftUndrawn(const std::uint8_t* text, const Cluster* clusters, int count) override {
+    inner_.RowLeftUndrawn(text, clusters, count);
+  }
   void SetOpaque(bool o) override { inner_.SetOpaque(o); }
   void SetTextColor(Color c) override { inner_.SetTextColor(c); }
   void SetBkColor(Color c) override { inner_.SetBkColor(c); }

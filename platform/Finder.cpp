@@ -1,0 +1,115 @@
+#include "Finder.h"
+
+#include <algorithm>
+#include <array>
+
+#include "CaseFold.h"
+#include "CellSurface.h"
+#include "Cp1252.h"
+
+namespace {
+
+// The characters of a cell's byte, as shown and folded: a row without clusters, every
+// row of a Windows-1252 session, is read through these, one lookup a cell.
+using ByteTable = std::array<char32_t, 256>;
+const ByteTable& ShownBytes(bool folded) {
+  static const auto tables = [] {
+    std::array<ByteTable, 2> t{};
+    for (int b = 0; b < 256; ++b) {
+      t[0][b] = cp1252::ToUnicode(static_cast<std::uint8_t>(b));
+      t[1][b] = casefold::Fold(t[0][b]);
+    }
+    return t;
+  }();
+  return tables[folded ? 1 : 0];
+}
+
+}  // namespace
+
+void Finder::Search(std::u32string_view pattern, bool matchCase) {
+  pattern_.assign(pattern);
+  matchCase_ = matchCase;
+  if (!matchCase_) {
+    for (char32_t& ch : pattern_) ch = casefold::Fold(ch);
+  }
+  matches_.clear();
+  screenLine_ = surface_.ScreenLine();
+  SearchLines(surface_.FirstLine(), screenLine_ + CellSurface::Rows);
+}
+
+void Finder::Refresh() {
+  const std::uint64_t first = surface_.FirstLine();
+  while (!matches_.empty() && matches_.front().Start.Line < first) matches_.pop_front();
+  while (!matches_.empty() && matches_.back().Start.Line >= screenLine_) matches_.pop_back();
+  const std::uint64_t from = std::max(screenLine_, first);
+  screenLine_ = surface_.ScreenLine();
+  SearchLines(from, screenLine_ + CellSurface::Rows);
+}
+
+void Finder::SearchLines(std::uint64_t first, std::uint64_t end) {
+  if (pattern_.empty()) return;
+  for (std::uint64_t line = first; line < end; ++line) SearchRow(surface_.LineRow(line), line);
+}
+
+void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
+  static_assert(kMaxText == GridRow::Columns * (1 + Cluster::MaxMarks));
+  constexpr int kColumns = GridRow::Columns;
+  const ByteTable& shown = ShownBytes(!matchCase_);
+  // Without clusters each cell is one character, and a character's index is its cell.
+  const bool byCell = !row.Clusters;
+  std::size_t length = 0;
+  if (byCell) {
+    for (int c = 0; c < kColumns; ++c) text_[c] = shown[row.Cells[c].Glyph];
+    length = kColumns;
+  } else {
+    // What AppendCellCharacters gives, folded as it goes.
+    const auto fold = [this](char32_t ch) { return matchCase_ ? ch : casefold::Fold(ch); };
+    for (int c = 0; c < kColumns; ++c) {
+      const Cell& cell = row.Cells[c];
+      const std::size_t from = length;
+      if (!(cell.Flags & CellCluster)) {
+        text_[length++] = shown[cell.Glyph];
+      } else if (!(cell.Flags & CellWideRight)) {
+        const Cluster& cluster = (*row.Clusters)[c];
+        text_[length++] = fold(cluster.Ch);
+        for (char32_t mark : cluster.Marks) {
+          if (mark != 0) text_[length++] = fold(mark);
+        }
+      }
+      std::fill(cellOf_.begin() + static_cast<std::ptrdiff_t>(from),
+                cellOf_.begin() + static_cast<std::ptrdiff_t>(length),
+                static_cast<std::uint8_t>(c));
+    }
+  }
+  const std::u32string_view text(text_.data(), length);
+  const std::size_t size = pattern_.size();
+  for (std::size_t at = text.find(pattern_); at != std::u32string_view::npos;
+       at = text.find(pattern_, at + size)) {
+    if (byCell) {
+      matches_.push_back({{line, static_cast<int>(at)}, static_cast<int>(size)});
+      continue;
+    }
+    const int from = cellOf_[at];
+    int to = cellOf_[at + size - 1];
+    // A wide character's right half holds no character of its own, but is its cell.
+    if (row.Cells[to].Flags & CellWideLeft) ++to;
+    matches_.push_back({{line, from}, to - from + 1});
+  }
+}
+
+std::pair<std::size_t, std::size_t> Finder::MatchesOn(std::uint64_t first,
+                                                      std::uint64_t last) const {
+  const auto lineBelow = [](const FindMatch& m, std::uint64_t line) { return m.Start.Line < line; };
+  const auto begin = std::lower_bound(matches_.begin(), matches_.end(), first, lineBelow);
+  const auto end = std::lower_bound(begin, matches_.end(), last + 1, lineBelow);
+  return {static_cast<std::size_t>(begin - matches_.begin()),
+          static_cast<std::size_t>(end - matches_.begin())};
+}
+
+std::optional<std::size_t> Finder::LastAtOrBefore(LinePoint point) const {
+  if (matches_.empty()) return std::nullopt;
+  const auto after = std::upper_bound(matches_.begin(), matches_.end(), point,
+                                      [](LinePoint p, const FindMatch& m) { return p < m.Start; });
+  if (after == matches_.begin()) return matches_.size() - 1;
+  return static_cast<std::size_t>(after - matches_.begin()) - 1;
+}

@@ -1,0 +1,172 @@
+// Finding text in the history and the screen of the cell grid, and the case folding
+// it ignores case with.
+#include <gtest/gtest.h>
+
+#include <QChar>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "CaseFold.h"
+#include "CellSurface.h"
+#include "Finder.h"
+
+namespace {
+
+constexpr int kW = 8;
+constexpr int kH = 16;
+const PixelRect kScreen{0, 0, CellSurface::Columns * kW, CellSurface::Rows * kH};
+
+// Lines written at the bottom row, each after a scroll, as a host's output scrolls.
+// The grid starts with 25 blank rows, which the first 25 scrolls push into the
+// history, so the k-th line given (from 0) is absolute line k + 25.
+void Output(CellSurface& s, const std::vector<std::u32string>& lines) {
+  for (const std::u32string& line : lines) {
+    s.ScrollRect(-kH, kScreen, kScreen, nullptr);
+    const std::uint8_t blank = ' ';
+    for (int c = 0; c < CellSurface::Columns; ++c) s.TextOut(c * kW, 24 * kH, &blank, 1);
+    int col = 0;
+    for (std::size_t i = 0; i < line.size() && col < CellSurface::Columns; ++i) {
+      const char32_t ch = line[i];
+      if (ch < 0x80) {
+        const auto byte = static_cast<std::uint8_t>(ch);
+        s.TextOut(col++ * kW, 24 * kH, &byte, 1);
+      } else if (ch >= 0x300 && ch < 0x370) {
+        // A combining mark joins the character before, in its cell.
+        Cluster cluster{line[i - 1], {ch}};
+        s.CharacterOut((col - 1) * kW, 24 * kH, cluster, 1);
+      } else {
+        const int width = ch >= 0x1100 ? 2 : 1;
+        s.CharacterOut(col * kW, 24 * kH, Cluster{ch}, width);
+        col += width;
+      }
+    }
+  }
+}
+
+std::vector<FindMatch> Find(const CellSurface& s, std::u32string_view pattern, bool matchCase) {
+  Finder finder(s);
+  finder.Search(pattern, matchCase);
+  return {finder.Matches().begin(), finder.Matches().end()};
+}
+
+FindMatch At(std::uint64_t k, int column, int cells) { return {{k + 25, column}, cells}; }
+
+TEST(Finder, FindsTheTextTheCellsShow) {
+  struct Row {
+    const char* name;
+    std::vector<std::u32string> lines;  // 30: lines 0 to 4 end in the history
+    std::u32string pattern;
+    bool matchCase;
+    std::vector<FindMatch> matches;
+  };
+  std::vector<std::u32string> filler(30, U"filler");
+  const auto with = [&](std::vector<std::pair<int, std::u32string>> set) {
+    std::vector<std::u32string> lines = filler;
+    for (auto& [k, text] : set) lines[static_cast<std::size_t>(k)] = text;
+    return lines;
+  };
+  const Row rows[] = {
+      {"case ignored", with({{2, U"Hello HELLO hello"}}), U"hello", false,
+       {At(2, 0, 5), At(2, 6, 5), At(2, 12, 5)}},
+      {"case matched", with({{2, U"Hello HELLO hello"}}), U"HELLO", true, {At(2, 6, 5)}},
+      {"folding beyond ASCII",
+       with({{3, U"\u00C9T\u00C9 \u00E9t\u00E9 \u0394\u03AC\u03C3\u03BF\u03C2 \u0416\u0416 \u0436\u0436"}}),
+       U"\u00E9T\u00E9", false, {At(3, 0, 3), At(3, 4, 3)}},
+      {"Greek and Cyrillic", with({{3, U"\u0394\u0391\u03A3\u039F\u03A3 \u0436\u0416"}}),
+       U"\u03B4\u03B1\u03C3\u03BF\u03C2 \u0416\u0436", false, {At(3, 0, 8)}},
+      {"the last history line and the first screen line, in order",
+       with({{4, U"boundary"}, {5, U"  boundary"}}), U"boundary", false, {At(4, 0, 8), At(5, 2, 8)}},
+      {"matches do not overlap", with({{4, U"aaaaa"}}), U"aa", false, {At(4, 0, 2), At(4, 2, 2)}},
+      {"blanks are text too", with({{4, U"a  b"}}), U"a  b", false, {At(4, 0, 4)}},
+      {"a pattern that matches nothing", filler, U"nowhere", false, {}},
+      {"a pattern longer than a row", with({{4, std::u32string(80, U'a')}}), std::u32string(81, U'a'),
+       false, {}},
+      {"an empty pattern", filler, U"", false, {}},
+      {"a wide character covers both its cells",
+       with({{7, U"\u65E5\u672C\u8A9E text"}}), U"\u672C\u8A9E", false, {At(7, 2, 4)}},
+      {"a mark is part of its cell's character", with({{7, U"cafe\u0301 cafe"}}), U"cafe\u0301", false,
+       {At(7, 0, 4)}},
+      {"a character found without its mark", with({{7, U"cafe\u0301"}}), U"cafe", false, {At(7, 0, 4)}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CellSurface s(kW, kH);
+    Output(s, row.lines);
+    ASSERT_EQ(s.ScreenLine(), 30u);  // 25 blank lines and lines 0 to 4 went
+    EXPECT_EQ(Find(s, row.pattern, row.matchCase), row.matches);
+  }
+}
+
+// Lines that enter the history are searched once; the screen's rows, which change,
+// on every refresh; dropped lines lose their matches.
+TEST(Finder, RefreshFollowsTheLines) {
+  CellSurface s(kW, kH);
+  s.Scrollback().SetLimit(10);
+  Output(s, std::vector<std::u32string>(40, U"x"));  // lines 25 to 64
+  Finder finder(s);
+  finder.Search(U"x", false);
+  ASSERT_EQ(finder.Matches().size(), 10u + 25u);  // lines 30 to 39 kept, 40 to 64 shown
+
+  // Five more lines push five older ones out; then the screen's top row is written
+  // over, which takes its match away.
+  Output(s, std::vector<std::u32string>(5, U"y x"));  // lines 65 to 69
+  const std::uint8_t z = 'z';
+  s.TextOut(0, 0, &z, 1);  // line 45
+  finder.Refresh();
+  std::vector<FindMatch> expected;
+  for (std::uint64_t line = 35; line <= 69; ++line) {
+    if (line != 45) expected.push_back({{line, line >= 65 ? 2 : 0}, 1});
+  }
+  EXPECT_EQ(std::vector<FindMatch>(finder.Matches().begin(), finder.Matches().end()), expected);
+}
+
+TEST(Finder, TheMatchAtOrBeforeAPointWrapsToTheLast) {
+  CellSurface s(kW, kH);
+  Output(s, {U"a", U"b a", U"c", U"a"});
+  Finder finder(s);
+  finder.Search(U"a", false);
+  ASSERT_EQ(finder.Matches().size(), 3u);
+  // Lines 25 "a", 26 "b a", 27 "c", 28 "a".
+  const struct {
+    LinePoint point;
+    std::size_t index;
+  } rows[] = {
+      {{25, 0}, 0}, {{26, 1}, 0}, {{26, 2}, 1}, {{27, 79}, 1}, {{28, 0}, 2}, {{60, 0}, 2},
+      {{24, 79}, 2},  // before the first: the last of all
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.point.Line) + "," + std::to_string(row.point.Column));
+    EXPECT_EQ(finder.LastAtOrBefore(row.point), row.index);
+  }
+  finder.Search(U"none", false);
+  EXPECT_FALSE(finder.LastAtOrBefore({28, 0}).has_value());
+}
+
+// Where case folding changes a character it agrees with Unicode's simple folding (Qt's
+// table is the oracle), and in the blocks it covers it folds every character Unicode
+// folds to one character.
+TEST(CaseFold, AgreesWithUnicodeSimpleFolding) {
+  const auto covered = [](char32_t c) {
+    return c < 0x180 || (c >= 0x391 && c <= 0x3AB) || (c >= 0x400 && c <= 0x52F) ||
+           (c >= 0x531 && c <= 0x556) || (c >= 0x1E00 && c <= 0x1EFF) || (c >= 0xFF21 && c <= 0xFF3A);
+  };
+  std::string wrong;
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    const char32_t mine = casefold::Fold(c);
+    const char32_t unicode = QChar::toCaseFolded(c);
+    if (mine == unicode || (mine == c && !covered(c))) continue;
+    // Folds Unicode gives only as several characters are left alone.
+    if (mine == c && (c == 0x130 || c == 0x149 || c == 0x1E96 || c == 0x1E97 || c == 0x1E98 ||
+                      c == 0x1E99 || c == 0x1E9A)) {
+      continue;
+    }
+    wrong += " U+" + QString::number(static_cast<uint>(c), 16).toStdString();
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong;
+  EXPECT_EQ(casefold::Fold(U'\u00DF'), U'\u00DF');  // sharp s: "ss" would lengthen the text
+  EXPECT_EQ(casefold::Fold(U'\u1E9E'), U'\u00DF');
+}
+
+}  // namespace

@@ -5,20 +5,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTime>
 #include <cstdio>
-#include <cstdlib>
 
 #include "AboutBox.h"
 #include "Help.h"
@@ -28,7 +23,6 @@
 #include "TerminalView.h"
 #include "Trace.h"
 #include "TraceTexts.h"
-#include "frmLog.h"
 
 namespace {
 constexpr int kCursorBlinkMs = 450;
@@ -36,8 +30,6 @@ constexpr int kCursorBlinkMs = 450;
 constexpr int kCloseWaitReads = 1000;
 
 QString ToQString(const std::string& s) { return QString::fromStdString(s); }
-// File names are bytes in the system's encoding.
-QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // The time of day in seconds, to the hundredth.
 std::string SecondsOfDay() {
@@ -47,32 +39,8 @@ std::string SecondsOfDay() {
 
 namespace text = telnet::text;
 
-// Connect > Send, in menu order.
-struct TelnetCommandItem {
-  const char* caption;
-  std::uint8_t code;
-};
-constexpr TelnetCommandItem kTelnetCommands[] = {
-    {QT_TRANSLATE_NOOP("frmTelnet", "&Break"), telnet::BRK},
-    {QT_TRANSLATE_NOOP("frmTelnet", "&Interrupt Process"), telnet::IP},
-    {QT_TRANSLATE_NOOP("frmTelnet", "&Abort Output"), telnet::AO},
-    {QT_TRANSLATE_NOOP("frmTelnet", "Are &You There"), telnet::AYT},
-    {QT_TRANSLATE_NOOP("frmTelnet", "&Erase Character"), telnet::EC},
-    {QT_TRANSLATE_NOOP("frmTelnet", "Erase &Line"), telnet::EL},
-    {QT_TRANSLATE_NOOP("frmTelnet", "&No Operation"), telnet::NOP},
-};
-
+// What the session log holds is written at least this often.
 constexpr int kLogFlushMs = 1000;
-
-// A host name as part of a file name: what a name or an address may hold, the rest as "_".
-QString FileNamePart(const QString& host) {
-  QString part;
-  for (const QChar ch : host) {
-    const bool safe = ch.unicode() < 128 && (ch.isLetterOrNumber() || ch == u'.' || ch == u'-');
-    part += safe ? ch : QChar(u'_');
-  }
-  return part;
-}
 }  // namespace
 
 frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
@@ -155,28 +123,21 @@ void frmTelnet::BuildMenus() {
   mClose = mConnection->addAction(tr("&Disconnect"));
   mClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
   connect(mClose, &QAction::triggered, this, &frmTelnet::mClose_Click);
-  mReconnect = mConnection->addAction(tr("&Reconnect"));
-  mReconnect->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-  connect(mReconnect, &QAction::triggered, this, &frmTelnet::mReconnect_Click);
-  mSend = mConnection->addMenu(tr("&Send"));
-  for (const TelnetCommandItem& item : kTelnetCommands) {
-    const std::uint8_t code = item.code;
-    connect(mSend->addAction(tr(item.caption)), &QAction::triggered, this,
-            [this, code] { SendTelnetCommand(code); });
-  }
-  mLog = mConnection->addAction(tr("&Log session..."));
-  mLog->setCheckable(true);
-  connect(mLog, &QAction::triggered, this, &frmTelnet::mLog_Click);
-  mKeepalive = mConnection->addAction(QString());
-  mKeepalive->setCheckable(true);
-  connect(mKeepalive, &QAction::triggered, this,
-          [this](bool on) { SetKeepalive(on ? keepaliveChosen_ : 0); });
-  SetKeepalive(0);
-  UpdateSessionMenus();
+  BuildSessionMenus(*mConnection);
   mConnection->addSeparator();
   mExit = mConnection->addAction(tr("Exit"));
   connect(mExit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
 
+  BuildEditMenu();
+  BuildCharsetMenu();
+  BuildHelpMenu();
+
+  for (QAction* a : {mSettings, mClose, mCopy, mPaste, mFind, cmdHelp, mReconnect}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+  }
+}
+
+void frmTelnet::BuildEditMenu() {
   // Shortcuts with Shift, so that Ctrl+C and Ctrl+V still reach the host.
   QMenu* mEdit = menuBar()->addMenu(tr("&Edit"));
   mCopy = mEdit->addAction(tr("&Copy"));
@@ -192,19 +153,15 @@ void frmTelnet::BuildMenus() {
   connect(mFind, &QAction::triggered, view_, &TerminalView::OpenFindBar);
   mClearHistory = mEdit->addAction(tr("Clear &history"));
   connect(mClearHistory, &QAction::triggered, view_, &TerminalView::ClearHistory);
+}
 
-  BuildCharsetMenu();
-
+void frmTelnet::BuildHelpMenu() {
   QMenu* mnuHelp = menuBar()->addMenu(tr("&Help"));
   cmdHelp = mnuHelp->addAction(tr("Hel&p"));
   cmdHelp->setShortcut(QKeySequence(Qt::Key_F1));
   connect(cmdHelp, &QAction::triggered, this, &frmTelnet::cmdHelp_Click);
   cmdAbout = mnuHelp->addAction(tr("&About"));
   connect(cmdAbout, &QAction::triggered, this, &frmTelnet::cmdAbout_Click);
-
-  for (QAction* a : {mSettings, mClose, mCopy, mPaste, mFind, cmdHelp, mReconnect}) {
-    a->setShortcutContext(Qt::WindowShortcut);
-  }
 }
 
 // One of three, ticked: the character set of what the host sends and what is typed.
@@ -499,122 +456,4 @@ void frmTelnet::SendKeystroke(const ByteString& bytes) {
   const std::int16_t number = client.LastSendError(&description);
   // A keystroke that cannot go out means the connection is gone: say so as an error does.
   if (number != 0) WinsockClient_Error(number, description);
-}
-
-void frmTelnet::UpdateSessionMenus() {
-  mSend->menuAction()->setEnabled(Connected);
-  for (QAction* command : mSend->actions()) command->setEnabled(Connected);
-  mReconnect->setEnabled(lastTarget_.has_value());
-}
-
-void frmTelnet::mReconnect_Click() {
-  if (!lastTarget_) return;
-  const auto [host, port] = *lastTarget_;
-  ConnectToHost(host, port);
-}
-
-void frmTelnet::SendTelnetCommand(std::uint8_t command) { SendKeystroke({telnet::IAC, command}); }
-
-void frmTelnet::SetKeepalive(int seconds) {
-  keepalive_.SetInterval(seconds);
-  if (keepalive_.Interval() > 0) keepaliveChosen_ = keepalive_.Interval();
-  winsockClient_->SetKeepalive(keepalive_.Interval());
-  mKeepalive->setText(tr("&Keepalive every %1 s").arg(keepaliveChosen_));
-  mKeepalive->setChecked(keepalive_.Interval() > 0);
-}
-
-QString frmTelnet::DefaultLogPath() const {
-  const QString host = FileNamePart(ToQString(lastTarget_ ? lastTarget_->first : RemoteIPAd));
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  const QString name = host.isEmpty() ? QStringLiteral("brindle-%1.log").arg(stamp)
-                                      : QStringLiteral("brindle-%1-%2.log").arg(host, stamp);
-  return QDir(QDir::homePath()).filePath(name);
-}
-
-void frmTelnet::mLog_Click() {
-  if (log_) {
-    StopLog();
-    return;
-  }
-  mLog->setChecked(false);  // ticked once a log runs
-  frmLog dialog(DefaultLogPath(), this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  const QString path = dialog.Path();
-  std::string reason;
-  std::unique_ptr<SessionLog> log =
-      SessionLog::Open(QFile::encodeName(path).toStdString(), dialog.Raw() ? SessionLog::Kind::Raw : SessionLog::Kind::Text,
-                       dialog.Append(), &reason);
-  if (!log) {
-    QMessageBox::warning(this, tr("Brindle"),
-                         tr("The session cannot be logged to %1: %2.").arg(path, ToQString(reason)));
-    return;
-  }
-  StartLog(std::move(log));
-}
-
-void frmTelnet::StartLog(std::unique_ptr<SessionLog> log) {
-  if (log_) StopLog();
-  log_ = std::move(log);
-  log_->SetCharsetSource([this] { return terminal_.Charset(); });
-  // A sequence the host began before the log did ends as the terminal ends it.
-  if (terminal_.InEscape) log_->Filter().ContinueEscape(terminal_.EscBuffer.size());
-  if (Connected) {
-    TcpClient& client = *winsockClient_;
-    LogNote(tr("log started; connected to %1 (%2) port %3")
-                .arg(ToQString(client.RemoteHost()), ToQString(client.RemoteHostIP()))
-                .arg(client.RemotePort()));
-    logMarkedStart_ = true;
-  }
-  logTimer_->start();
-  const bool raw = log_->LogKind() == SessionLog::Kind::Raw;
-  logIndicator_->setToolTip(tr("Logging to %1 (%2)")
-                                .arg(FromPath(log_->Path()), raw ? tr("raw") : tr("text")));
-  logIndicator_->show();
-  mLog->setChecked(true);
-}
-
-void frmTelnet::StopLog() {
-  if (!log_) return;
-  if (logMarkedStart_) LogNote(tr("log stopped"));
-  logMarkedStart_ = false;
-  FlushLog();
-  if (log_) EndLog({});
-}
-
-void frmTelnet::FlushLog() {
-  if (log_ && !log_->Flush()) {
-    EndLog(tr("Logging to %1 stopped: %2.").arg(FromPath(log_->Path()), ToQString(log_->Reason())));
-  }
-}
-
-void frmTelnet::EndLog(const QString& failure) {
-  log_.reset();
-  logMarkedStart_ = false;
-  logTimer_->stop();
-  logIndicator_->hide();
-  mLog->setChecked(false);
-  // Not from inside the event that found it (a disconnect, say): the box waits for the
-  // person, and the session goes on meanwhile.
-  if (!failure.isEmpty()) {
-    QTimer::singleShot(0, this, [this, failure] { QMessageBox::warning(this, tr("Brindle"), failure); });
-  }
-}
-
-void frmTelnet::LogNote(const QString& what) {
-  const QDateTime now = QDateTime::currentDateTime();
-  const int offset = now.offsetFromUtc() / 60;
-  const QString zone = QStringLiteral("%1%2:%3")
-                           .arg(QChar(offset < 0 ? u'-' : u'+'))
-                           .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
-                           .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
-  const QString line = QStringLiteral("[Brindle %1 %2] %3")
-                           .arg(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), zone, what);
-  log_->Note(line.toStdString());
-}
-
-void frmTelnet::LogConnectionEnd(const QString& how) {
-  if (!log_ || !logMarkedStart_) return;
-  logMarkedStart_ = false;
-  LogNote(how);
-  FlushLog();
 }

@@ -151,6 +151,10 @@ class frmTelnet final : public QMainWindow,
 
  private:
   void BuildMenus();
+  void BuildEditMenu();
+  void BuildHelpMenu();
+  // Reconnect, Send, Log session... and Keepalive (SessionTools.cpp).
+  void BuildSessionMenus(class QMenu& mConnection);
   void BuildCharsetMenu();
   void Form_Load();
   void statTCP_Change();

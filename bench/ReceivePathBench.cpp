@@ -8,22 +8,11 @@
 #include <memory>
 #include <string_view>
 
-#include "CellSurface.h"
+#include "ReceiveRig.h"
 #include "SessionLog.h"
-#include "TelnetEngine.h"
 #include "Workloads.h"
-#include "vt100.h"
 
 namespace {
-
-struct NullSender : DataSender {
-  void SendData(const ByteString&) override {}
-};
-
-struct Host : vt100::TerminalHost {
-  bool receiving = false;
-  bool IsReceiving() const override { return receiving; }
-};
 
 // Out of line so that a profiler can count the receive path alone:
 //   valgrind --tool=callgrind --toggle-collect='*FeedBatch*' ...
@@ -47,15 +36,7 @@ enum class Logging { Off, Text, Raw };
 void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging = Logging::Off,
                  charset::Kind charset = charset::Kind::Windows1252) {
   const std::string data = workloads::Make(kind, 4 << 20);
-  Host host;
-  CellSurface surface(8, 16);
-  surface.Scrollback().SetLimit(historyLines);
-  NullSender sender;
-  bool trace = false;
-  vt100::Terminal term(surface, host);
-  telnet::TelnetEngine engine(term, sender, trace);
-  term.InitTerminal();
-  term.SetCharset(charset);
+  ReceiveRig rig(charset, historyLines);
   std::unique_ptr<SessionLog> log;
   if (logging != Logging::Off) {
     log = SessionLog::Open("/dev/null", logging == Logging::Raw ? SessionLog::Kind::Raw : SessionLog::Kind::Text,
@@ -67,18 +48,18 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging 
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   for (auto _ : state) {
-    host.receiving = true;
-    term.CursorHold(true);
+    rig.host.receiving = true;
+    rig.term.CursorHold(true);
     if (log) {
-      FeedBatchLogged(engine, bytes, data.size(), *log);
+      FeedBatchLogged(rig.engine, bytes, data.size(), *log);
     } else {
-      FeedBatch(engine, bytes, data.size());
+      FeedBatch(rig.engine, bytes, data.size());
     }
-    term.CursorHold(false);
-    host.receiving = false;
-    surface.TakeDirtyRows();
+    rig.term.CursorHold(false);
+    rig.host.receiving = false;
+    rig.surface.TakeDirtyRows();
     if (log) log->Flush();  // what the window's timer does once a second
-    benchmark::DoNotOptimize(term.ScreenText[24][0]);
+    benchmark::DoNotOptimize(rig.term.ScreenText[24][0]);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }

@@ -9,32 +9,19 @@
 #include <string>
 #include <string_view>
 
-#include "CellSurface.h"
-#include "TelnetEngine.h"
+#include "ReceiveRig.h"
 #include "Workloads.h"
-#include "vt100.h"
 
 namespace {
 
-struct NullSender : DataSender {
-  void SendData(const ByteString&) override {}
-};
-
 // The screen as the window's screen dump gives it: each row's characters in UTF-8.
 std::string FinalScreen(const std::string& data, charset::Kind kind) {
-  vt100::TerminalHost host;
-  CellSurface surface(8, 16);
-  NullSender sender;
-  bool trace = false;
-  vt100::Terminal term(surface, host);
-  telnet::TelnetEngine engine(term, sender, trace);
-  term.InitTerminal();
-  term.SetCharset(kind);
-  engine.DispatchAll(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+  ReceiveRig rig(kind, /*historyLines=*/0);  // the screen is all it reads
+  rig.engine.DispatchAll(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
   ByteString rows;
   for (int r = 0; r < CellSurface::Rows; ++r) {
     for (int c = 0; c < CellSurface::Columns; ++c) {
-      for (char32_t ch : surface.CellCharacters(c, r)) charset::Encode(charset::Kind::Utf8, ch, rows);
+      for (char32_t ch : rig.surface.CellCharacters(c, r)) charset::Encode(charset::Kind::Utf8, ch, rows);
     }
     rows.push_back('\n');
   }

@@ -1,0 +1,30 @@
+#pragma once
+// The receive path without a window, as the benchmarks and the workload generator
+// run it: the telnet engine over a terminal over a cell grid, its replies dropped.
+#include "CellSurface.h"
+#include "Charset.h"
+#include "TelnetEngine.h"
+#include "vt100.h"
+
+struct ReceiveRig {
+  struct NullSender : DataSender {
+    void SendData(const ByteString&) override {}
+  };
+  struct Host : vt100::TerminalHost {
+    bool receiving = false;
+    bool IsReceiving() const override { return receiving; }
+  };
+
+  explicit ReceiveRig(charset::Kind kind, int historyLines = History::DefaultLimit) {
+    surface.Scrollback().SetLimit(historyLines);
+    term.InitTerminal();
+    term.SetCharset(kind);
+  }
+
+  Host host;
+  CellSurface surface{8, 16};
+  NullSender sender;
+  bool trace = false;
+  vt100::Terminal term{surface, host};
+  telnet::TelnetEngine engine{term, sender, trace};
+};

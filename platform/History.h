@@ -3,7 +3,8 @@
 // They are the cell grid's own rows: the grid hands a row over by pointer when it
 // leaves the screen and gets another back for the new bottom row, so keeping a line
 // costs no copy of its cells. Rows are made in slabs as the history first fills and
-// are then reused, oldest first; none is freed before the history is.
+// are then reused, oldest first; none is freed before the history is. A slab is a
+// huge page where the system gives them (see TakeSpare).
 //
 // Every row ever pushed has a line number, counting from 0, which never changes: the
 // history holds lines FirstLine() to Pushed() - 1, and the screen's top row is line
@@ -73,5 +74,9 @@ class History {
   std::uint64_t pushed_ = 0;
   // Rows no line holds: dropped by Clear or a smaller limit, or not yet handed out.
   std::vector<GridRow*> spares_;
-  std::vector<std::unique_ptr<GridRow[]>> slabs_;
+  struct Slab {
+    GridRow* rows;
+    std::size_t count;
+  };
+  std::vector<Slab> slabs_;
 };

@@ -95,7 +95,8 @@ start_brindle() {
   track_pid "$BRINDLE_PID"
   # Only the window shown: Qt also makes an unmapped one of the same name, which a
   # window manager may list first.
-  wait_until 15 xdotool search --onlyvisible --name '^Brindle$' || fail "no window named Brindle appeared"
+  wait_until 15 xdotool search --onlyvisible --name '^Brindle$' ||
+    fail "no window named Brindle appeared; the program wrote: $(tail -n 20 "$E2E_TMP/brindle.log")"
   BRINDLE_WIN=$(xdotool search --onlyvisible --name '^Brindle$' | head -n 1)
 }
 

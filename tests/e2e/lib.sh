@@ -50,6 +50,10 @@ start_xvfb() {
   track_pid $!
   read -r -t 15 n <"$fifo" || fail "could not start Xvfb: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$n"
+  # Xvfb names its display once it listens; a client that connects at once was still
+  # refused now and then (a program started right after found no display :0).
+  wait_until 15 xdotool getdisplaygeometry ||
+    fail "Xvfb on $DISPLAY takes no connections: $(cat "$E2E_TMP/xvfb.log")"
   export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
   mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 }

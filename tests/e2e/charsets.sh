@@ -22,7 +22,16 @@ xdotool type --delay 10 "printf '[caf\\303\\251 \\320\\255\\316\\255 \\342\\225\
 xdotool key Return
 wait_until 10 shows "[café Эέ ╭─╮ 中文|]" || { cat "$screen"; fail "the UTF-8 text did not show as its characters"; }
 # Typed characters beyond ASCII go out in UTF-8; the shell echoes the bytes back.
-xdotool type --delay 20 'echo =ñ€='
+# xdotool gives each such character a spare key only while it types it: one at a time,
+# held longer, each seen echoed before the next, so that a busy program still reads
+# the key while it is bound.
+xdotool type --delay 20 'echo ='
+for ch in ñ €; do
+  xdotool type --delay 200 "$ch"
+  wait_until 10 bash -c "head -n 25 '$screen' | grep -qF -- '$ch'" ||
+    { cat "$screen"; fail "typed $ch did not echo"; }
+done
+xdotool type --delay 20 '='
 xdotool key Return
 wait_until 10 grep -qx '=ñ€= *' "$screen" || { cat "$screen"; fail "typed UTF-8 did not come back as typed"; }
 [ -n "$shots" ] && screenshot "$shots/utf8.png"

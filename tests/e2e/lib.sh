@@ -94,15 +94,32 @@ start_peer() {
 # once its main window is there. Extra environment may come before the path
 # (VAR=value ...).
 start_brindle() {
-  env "$@" >"$E2E_TMP/brindle.log" 2>&1 &
-  BRINDLE_PID=$!
-  track_pid "$BRINDLE_PID"
-  # Only the window shown: Qt also makes an unmapped one of the same name, which a
-  # window manager may list first.
-  wait_until 15 xdotool search --onlyvisible --name '^Brindle$' ||
-    fail "no window named Brindle appeared; the program wrote: $(tail -n 20 "$E2E_TMP/brindle.log")"
+  local attempt
+  for attempt in 1 2 3; do
+    env "$@" >"$E2E_TMP/brindle.log" 2>&1 &
+    BRINDLE_PID=$!
+    track_pid "$BRINDLE_PID"
+    # Only the window shown: Qt also makes an unmapped one of the same name, which a
+    # window manager may list first.
+    wait_until 15 _brindle_shown_or_ended || true
+    _brindle_shown && break
+    # Now and then, on a busy machine, the X server refused the program's connection
+    # although a client had connected to it just before ("could not connect to
+    # display"). That is the server's doing, not the program's: start it again. Any
+    # other way of not showing the window fails the test.
+    if _ended "$BRINDLE_PID" && grep -q 'could not connect to display' "$E2E_TMP/brindle.log" &&
+      [ "$attempt" -lt 3 ]; then
+      echo "note: the X server refused the program's connection; starting it again" >&2
+      continue
+    fi
+    fail "no window named Brindle appeared; the program wrote: $(tail -n 20 "$E2E_TMP/brindle.log")
+Xvfb wrote: $(tail -n 20 "$E2E_TMP/xvfb.log")"
+  done
   BRINDLE_WIN=$(xdotool search --onlyvisible --name '^Brindle$' | head -n 1)
 }
+
+_brindle_shown() { xdotool search --onlyvisible --name '^Brindle$' >/dev/null 2>&1; }
+_brindle_shown_or_ended() { _brindle_shown || _ended "$BRINDLE_PID"; }
 
 _brindle_windows() { xdotool search --onlyvisible --class brindle 2>/dev/null | wc -l; }
 _more_brindle_windows() { [ "$(_brindle_windows)" -gt "$1" ]; }

@@ -14,29 +14,11 @@ namespace {
 std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 }  // namespace
 
-void TextLogFilter::Put(char32_t ch, std::string& out) {
-  if (ch < 0x80) {
-    out.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else if (ch < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
-}
-
 // Byte by byte as the terminal takes them (vt100::Terminal::ProcessDataByte and its
 // character sets), writing what it draws instead of drawing it.
 void TextLogFilter::Feed(const std::uint8_t* bytes, std::size_t count, charset::Kind kind,
                          std::string& out) {
-  const auto put = [this, &out](char32_t ch) { Put(ch, out); };
+  const auto put = [&out](char32_t ch) { charset::AppendUtf8(ch, out); };
   std::size_t i = 0;
   while (i < count) {
     if (!inEscape_ && !decoder_.InSequence()) {
@@ -63,7 +45,7 @@ void TextLogFilter::Feed(const std::uint8_t* bytes, std::size_t count, charset::
     }
     decoder_.Interrupt(put);
     if (high && kind == charset::Kind::Cp437) {
-      Put(charset::Cp437ToUnicode(b), out);
+      charset::AppendUtf8(charset::Cp437ToUnicode(b), out);
       continue;
     }
     switch (b) {
@@ -79,14 +61,14 @@ void TextLogFilter::Feed(const std::uint8_t* bytes, std::size_t count, charset::
         out.push_back(static_cast<char>(b));
         break;
       default:
-        Put(cp1252::ToUnicode(b), out);
+        charset::AppendUtf8(cp1252::ToUnicode(b), out);
         break;
     }
   }
 }
 
 void TextLogFilter::Interrupt(std::string& out) {
-  decoder_.Interrupt([this, &out](char32_t ch) { Put(ch, out); });
+  decoder_.Interrupt([&out](char32_t ch) { charset::AppendUtf8(ch, out); });
 }
 
 void TextLogFilter::Reset() {

@@ -30,8 +30,6 @@ class TextLogFilter {
   void ContinueEscape(std::size_t collected);
 
  private:
-  void Put(char32_t ch, std::string& out);
-
   bool inEscape_ = false;
   std::size_t collected_ = 0;
   charset::Utf8Decoder decoder_;

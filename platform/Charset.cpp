@@ -35,24 +35,6 @@ bool InRanges(const std::array<unicode::Range, N>& ranges, char32_t ch) {
   return it != ranges.begin() && ch <= std::prev(it)->Last;
 }
 
-void AppendUtf8(char32_t ch, ByteString& out) {
-  if (ch < 0x80) {
-    out.push_back(static_cast<std::uint8_t>(ch));
-  } else if (ch < 0x800) {
-    out.push_back(static_cast<std::uint8_t>(0xC0 | (ch >> 6)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (ch & 0x3F)));
-  } else if (ch < 0x10000) {
-    out.push_back(static_cast<std::uint8_t>(0xE0 | (ch >> 12)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(static_cast<std::uint8_t>(0xF0 | (ch >> 18)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | ((ch >> 12) & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (ch & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::string_view Name(Kind kind) {

@@ -32,6 +32,27 @@ int CellWidth(char32_t ch);
 // character set has no such character.
 bool Encode(Kind kind, char32_t ch, ByteString& out);
 
+// Appends `ch`, a Unicode scalar value, in UTF-8 to a string of bytes or chars.
+template <class Bytes>
+void AppendUtf8(char32_t ch, Bytes& out) {
+  using Byte = typename Bytes::value_type;
+  if (ch < 0x80) {
+    out.push_back(static_cast<Byte>(ch));
+  } else if (ch < 0x800) {
+    out.push_back(static_cast<Byte>(0xC0 | (ch >> 6)));
+    out.push_back(static_cast<Byte>(0x80 | (ch & 0x3F)));
+  } else if (ch < 0x10000) {
+    out.push_back(static_cast<Byte>(0xE0 | (ch >> 12)));
+    out.push_back(static_cast<Byte>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<Byte>(0x80 | (ch & 0x3F)));
+  } else {
+    out.push_back(static_cast<Byte>(0xF0 | (ch >> 18)));
+    out.push_back(static_cast<Byte>(0x80 | ((ch >> 12) & 0x3F)));
+    out.push_back(static_cast<Byte>(0x80 | ((ch >> 6) & 0x3F)));
+    out.push_back(static_cast<Byte>(0x80 | (ch & 0x3F)));
+  }
+}
+
 // UTF-8, a byte at a time, as it arrives: a sequence split across reads decodes as if
 // it came whole. Ill-formed input gives U+FFFD for each maximal subpart, as the
 // Unicode standard recommends: an overlong form, a surrogate, a code point above

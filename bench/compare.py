@@ -11,21 +11,27 @@ Each round runs every binary once per workload, in turn, so that a machine whose
 drifts treats them alike. Prints the median MB/s (CPU time, MB = 2^20) of each binary
 and workload, and each binary's ratio to the first. Extra arguments (--args) go to
 every run, e.g. to select a benchmark variant.
+
+--cpu N runs every binary on CPU N alone. On a virtual machine the CPUs need not be
+alike: on ours one ran the scroll workload at about 60 % of the other's speed, and a
+run landed on either, which spread the results more than most changes move them.
 """
 import argparse
 import json
+import os
 import shlex
 import statistics
 import subprocess
 import sys
 
 
-def run_once(command, workload, extra):
+def run_once(command, workload, extra, cpu):
     binary = command[0]
+    pin = None if cpu is None else (lambda: os.sched_setaffinity(0, {cpu}))
     out = subprocess.run(
         [*command, f"--benchmark_filter=/{workload}$", "--benchmark_format=json",
          "--benchmark_min_time=0.5", *extra],
-        check=True, capture_output=True, text=True).stdout
+        check=True, capture_output=True, text=True, preexec_fn=pin).stdout
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
     if not runs:
         sys.exit(f"{binary}: no benchmark matched /{workload}$")
@@ -37,6 +43,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--workloads", default="plain,color,scroll")
     parser.add_argument("--args", default="")
+    parser.add_argument("--cpu", type=int, default=None)
     parser.add_argument("builds", nargs="+", help="NAME=BINARY")
     a = parser.parse_args()
     builds = [(name, shlex.split(command)) for name, command in (b.split("=", 1) for b in a.builds)]
@@ -46,7 +53,7 @@ def main():
     for r in range(a.rounds):
         for w in workloads:
             for name, command in builds:
-                results[(name, w)].append(run_once(command, w, extra))
+                results[(name, w)].append(run_once(command, w, extra, a.cpu))
         print(f"round {r + 1} of {a.rounds} done", file=sys.stderr)
     first = builds[0][0]
     print(f"{'workload':10} " + " ".join(f"{n:>14}" for n, _ in builds) + "   ratios to " + first)

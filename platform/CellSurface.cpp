@@ -25,31 +25,48 @@ CellSurface::RowSet CellSurface::TakeDirtyRows() {
   RowSet taken;
   for (int r = 0; r < Rows; ++r) taken[static_cast<std::size_t>(r)] = dirty_[r];
   dirty_.fill(false);
+  ready_.fill(0);
   anyDirty_ = false;
   return taken;
 }
 
 
+void CellSurface::MakeReady(int row, int col) {
+  MarkDirty(row);
+  GridRow& grid = *rows_[row];
+  constexpr int kShortLine = 16;
+  if (col >= grid.Filled) grid.FillTo(col < kShortLine ? kShortLine : Columns);
+  ready_[static_cast<std::size_t>(row)] = grid.Filled;
+}
+
 // Blanks, the usual run of more than one character (a scroll's new row, an erase),
-// are one value filled in; other text is built cell by cell.
-void CellSurface::WriteRun(Cell* cells, const std::uint8_t* text, int n) const {
+// are one value filled in, left to wait in the row when they reach its end; other
+// text is built cell by cell.
+void CellSurface::WriteRun(GridRow& row, int col, const std::uint8_t* text, int n) const {
   const std::uint64_t pen = CellBits(pen_);
   if (n > 1 && std::memcmp(text, text + 1, static_cast<std::size_t>(n - 1)) == 0) {
     const std::uint64_t value = pen | text[0];
-    int i = 0;
-    // Eight cells a step become four 16-byte stores.
-    for (; i + 8 <= n; i += 8) {
-      for (int k = 0; k < 8; ++k) StoreCell(cells + i + k, value);
+    if (col + n == Columns) {
+      // To the row's end: the cells wait for the fill (GridRow::Filled).
+      row.FillTo(col);
+      StoreCell(&row.Fill, value);
+      row.Filled = static_cast<std::uint8_t>(col);
+      return;
     }
-    for (; i < n; ++i) StoreCell(cells + i, value);
+    row.FillTo(col + n);
+    FillCells(row.Cells.data() + col, n, value);
     return;
   }
+  row.FillTo(col + n);
+  Cell* cells = row.Cells.data() + col;
   for (int i = 0; i < n; ++i) StoreCell(cells + i, pen | text[i]);
 }
 
 // Transparent text: the cells keep their backgrounds. Rare, so kept out of the way
 // of the opaque path above.
-void CellSurface::WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n) const {
+void CellSurface::WriteKeepingBack(GridRow& row, int col, const std::uint8_t* text, int n) const {
+  row.Settle();
+  Cell* cells = row.Cells.data() + col;
   for (int i = 0; i < n; ++i) cells[i] = Cell{text[i], pen_.Flags, false, pen_.Text, cells[i].Back};
 }
 
@@ -69,6 +86,7 @@ void AppendCellCharacters(const GridRow& row, int col, std::u32string& text) {
 
 std::u32string CellSurface::CellCharacters(int col, int row) const {
   std::u32string text;
+  rows_[row]->Settle();
   AppendCellCharacters(*rows_[row], col, text);
   return text;
 }
@@ -78,6 +96,7 @@ void CellSurface::CharacterOut(int x, int y, const Cluster& cluster, int width) 
   const unsigned col = CellIndex(static_cast<unsigned>(x), colReciprocal_);
   if (row >= Rows || col >= Columns) return;
   GridRow& grid = *rows_[row];
+  grid.Settle();
   if (!grid.Clusters) grid.Clusters = std::make_unique<RowClusters>();
   const int count = std::min(width == 2 ? 2 : 1, Columns - static_cast<int>(col));
   for (int i = 0; i < count; ++i) {
@@ -98,6 +117,7 @@ void CellSurface::InvertRect(int x, int y, int width, int height) {
   const int col1 = std::min(Columns, (x + width + cellWidth_ - 1) / cellWidth_);
   const int row1 = std::min(Rows, (y + height + cellHeight_ - 1) / cellHeight_);
   for (int r = row0; r < row1; ++r) {
+    rows_[r]->Settle();
     RowCells& cells = rows_[r]->Cells;
     for (int c = col0; c < col1; ++c) cells[c].Inverted = !cells[c].Inverted;
     MarkDirty(r);
@@ -143,7 +163,10 @@ void CellSurface::SetBackColor(Color c) {
 }
 
 void CellSurface::Clear() {
-  for (GridRow* row : rows_) row->Cells.fill(Cell{' ', 0, false, foreColor_, backColor_});
+  for (GridRow* row : rows_) {
+    row->Fill = Cell{' ', 0, false, foreColor_, backColor_};
+    row->Filled = 0;
+  }
   MarkDirtyRows(0, Rows);
 }
 
@@ -151,6 +174,7 @@ void CellSurface::RowLeftUndrawn(const std::uint8_t* text, const Cluster* cluste
   GridRow& top = *rows_[0];
   const Cell plain{' ', 0, false, foreColor_, backColor_};
   top.Cells.fill(plain);
+  top.Filled = Columns;
   for (int c = 0; c < std::min(count, Columns); ++c) {
     Cell& cell = top.Cells[c];
     if (text[c] != 0) {

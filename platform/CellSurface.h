@@ -47,14 +47,45 @@ inline std::uint64_t CellBits(const Cell& cell) {
 inline void StoreCell(Cell* at, std::uint64_t bits) {
   std::memcpy(static_cast<void*>(at), &bits, sizeof bits);
 }
+// `n` cells set to one value: eight a step, which become four 16-byte stores.
+inline void FillCells(Cell* at, int n, std::uint64_t bits) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    for (int k = 0; k < 8; ++k) StoreCell(at + i + k, bits);
+  }
+  for (; i < n; ++i) StoreCell(at + i, bits);
+}
 
 // A row's cells, and the clusters of those that hold one, made when the row first
 // gets one: a session in Windows-1252 never does. Rows move between the screen and
-// the history by pointer, never by copying cells.
-struct GridRow {
+// the history by pointer, never by copying cells. Each row starts a cache line, so
+// that what a short line writes into a reused row (the fill, its first cells) takes
+// as few lines as it can: the receive path scrolled 2 to 3 % faster with a history.
+struct alignas(64) GridRow {
   static constexpr int Columns = 80;
+  // The cells from Filled on show Fill, which is written into them only when
+  // something writes or reads there (FillTo, Settle). A scroll's new bottom row is
+  // such a fill to the row's end, and with a full history the row it lands in is the
+  // oldest line, long out of the caches: writing all 80 cells there at once made
+  // scrolling with a history about 7 % slower than without; a short line now leaves
+  // the screen with only its first cache lines written.
+  std::uint8_t Filled = Columns;
+  Cell Fill{};
   std::array<Cell, Columns> Cells{};
   std::unique_ptr<std::array<Cluster, Columns>> Clusters;
+
+  // Writes the fill into the cells before `to` that still wait for it.
+  void FillTo(int to) {
+    const int from = Filled;
+    if (to <= from) return;
+    FillCells(Cells.data() + from, to - from, CellBits(Fill));
+    Filled = static_cast<std::uint8_t>(to);
+  }
+  // Writes every cell still waiting for the fill: whatever reads Cells needs this
+  // first. It changes no cell's look, so readers of a const row may call it.
+  void Settle() {
+    if (Filled < Columns) [[unlikely]] FillTo(Columns);
+  }
 };
 
 // The characters a cell of a row shows, as Unicode, appended to `text`: its byte's
@@ -75,8 +106,12 @@ class CellSurface final : public Surface {
 
   int CellWidth() const { return cellWidth_; }
   int CellHeight() const { return cellHeight_; }
-  const Cell& At(int col, int row) const { return rows_[row]->Cells[col]; }
-  const RowCells& Row(int row) const { return rows_[row]->Cells; }
+  // Reading settles the row (GridRow::Settle).
+  const Cell& At(int col, int row) const { return Row(row)[col]; }
+  const RowCells& Row(int row) const {
+    rows_[row]->Settle();
+    return rows_[row]->Cells;
+  }
   // The clusters of a row's cells, or null while none of its cells ever held one.
   const RowClusters* Clusters(int row) const { return rows_[row]->Clusters.get(); }
   // The characters a cell shows, as Unicode: its byte's Windows-1252 character, or
@@ -94,7 +129,10 @@ class CellSurface final : public Surface {
   std::uint64_t ScreenLine() const { return history_.Pushed(); }
   const GridRow& LineRow(std::uint64_t line) const {
     const std::uint64_t screen = history_.Pushed();
-    return line >= screen ? *rows_[line - screen] : history_.Line(line);
+    if (line < screen) return history_.Line(line);
+    GridRow& row = *rows_[line - screen];
+    row.Settle();
+    return row;
   }
   std::uint8_t CurrentFlags() const { return pen_.Flags; }
   int BeepCount() const { return beeps_; }
@@ -147,10 +185,11 @@ class CellSurface final : public Surface {
     dirty_[static_cast<std::size_t>(row)] = true;
     NoteChange();
   }
-  // Rows from..to-1.
+  // Rows from..to-1: rows moved or filled, so none of them is ready (ready_) either.
   void MarkDirtyRows(int from, int to) {
     if (from >= to) return;
     std::fill(dirty_.begin() + from, dirty_.begin() + to, true);
+    std::fill(ready_.begin() + from, ready_.begin() + to, std::uint8_t{0});
     NoteChange();
   }
   void NoteChange() {
@@ -165,8 +204,11 @@ class CellSurface final : public Surface {
     std::memmove(rows_.data(), rows_.data() + 1, sizeof(rows_[0]) * (Rows - 1));
     rows_[Rows - 1] = history_.Push(lost);
   }
-  void WriteRun(Cell* cells, const std::uint8_t* text, int n) const;
-  [[gnu::noinline]] void WriteKeepingBack(Cell* cells, const std::uint8_t* text, int n) const;
+  // Marks the row dirty and writes the fill into its cells through `col`: the
+  // first sixteen, all that a short line needs, or else the whole row.
+  [[gnu::noinline]] void MakeReady(int row, int col);
+  void WriteRun(GridRow& row, int col, const std::uint8_t* text, int n) const;
+  [[gnu::noinline]] void WriteKeepingBack(GridRow& row, int col, const std::uint8_t* text, int n) const;
   // Pixel edge to the number of whole rows above it, within 0..Rows.
   int RowAbove(std::int32_t y) const {
     if (y <= 0) return 0;
@@ -203,6 +245,10 @@ class CellSurface final : public Surface {
   History history_;
   // One flag a row rather than a bit, so that marking is a byte test.
   std::array<bool, Rows> dirty_{};
+  // For each row on the screen, the columns before which a printed character is
+  // only a store: the row is marked dirty and its cells there are written
+  // (GridRow::Filled). A single test for both, on the path of every character.
+  std::array<std::uint8_t, Rows> ready_{};
   bool anyDirty_ = false;
   bool opaque_ = true;
   // What text output writes into a cell besides its glyph: the colours and font
@@ -223,16 +269,20 @@ inline void CellSurface::TextOut(int x, int y, const std::uint8_t* text, int cou
   const unsigned row = CellIndex(static_cast<unsigned>(y), rowReciprocal_);
   const unsigned col = CellIndex(static_cast<unsigned>(x), colReciprocal_);
   if (count <= 0 || row >= Rows || col >= Columns) return;
-  Cell* cells = rows_[row]->Cells.data() + col;
-  if (opaque_) [[likely]] {
-    if (count == 1) [[likely]] {
-      // What the terminal sends for every printed character.
-      StoreCell(cells, CellBits(pen_) | *text);
-    } else {
-      WriteRun(cells, text, std::min(count, Columns - static_cast<int>(col)));
-    }
+  if (opaque_ && count == 1) [[likely]] {
+    // What the terminal sends for every printed character.
+    if (col >= ready_[row]) [[unlikely]] MakeReady(static_cast<int>(row), static_cast<int>(col));
+    StoreCell(rows_[row]->Cells.data() + col, CellBits(pen_) | *text);
+    return;
+  }
+  GridRow& grid = *rows_[row];
+  const int n = std::min(count, Columns - static_cast<int>(col));
+  if (opaque_) {
+    WriteRun(grid, static_cast<int>(col), text, n);
+    // It may have left cells waiting for a fill.
+    ready_[row] = 0;
   } else {
-    WriteKeepingBack(cells, text, std::min(count, Columns - static_cast<int>(col)));
+    WriteKeepingBack(grid, static_cast<int>(col), text, n);
   }
   MarkDirty(static_cast<int>(row));
 }

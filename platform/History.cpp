@@ -13,7 +13,8 @@ namespace {
 // Once the history is full, every scroll writes the new bottom row into the oldest
 // row, last touched a whole history ago; over 4 KB pages nearly each of those writes
 // also missed the address translation cache, which cost about 5 % of the receive
-// path's time with 10,000 lines kept. Four huge pages hold them all.
+// path's time with 10,000 lines kept (measured when a scroll wrote all 80 cells
+// there; see GridRow::Filled). Four huge pages hold them all.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kPage = 4096;
 }  // namespace
@@ -34,7 +35,7 @@ void History::SetLimit(int lines) {
   const std::size_t keep = std::min(size_, limit);
   kept.reserve(keep);
   for (std::size_t i = 0; i < size_; ++i) {
-    GridRow* row = ring_[(first_ + i) % ring_.size()];
+    GridRow* row = ring_[(First() + i) % ring_.size()];
     if (i < size_ - keep) {
       spares_.push_back(row);
     } else {
@@ -42,16 +43,34 @@ void History::SetLimit(int lines) {
     }
   }
   ring_ = std::move(kept);
-  first_ = 0;
   size_ = keep;
   limit_ = limit;
+  Rewind();
 }
 
 void History::Clear() {
   spares_.insert(spares_.end(), ring_.begin(), ring_.end());
   ring_.clear();
-  first_ = 0;
   size_ = 0;
+  Rewind();
+}
+
+void History::SettleRow(GridRow& row) { row.Settle(); }
+
+GridRow* History::PushSlow(GridRow* row) {
+  if (size_ < limit_) {
+    // Filling up: the ring grows at its end, oldest at 0.
+    ring_.push_back(row);
+    ++size_;
+    GridRow* const spare = TakeSpare();
+    if (size_ == limit_) Rewind();
+    return spare;
+  }
+  // The cursor reached the ring's end: the oldest line is at its start again.
+  next_ = ring_.data();
+  GridRow* const oldest = *next_;
+  *next_++ = row;
+  return oldest;
 }
 
 GridRow* History::TakeSpare() {

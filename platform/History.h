@@ -38,11 +38,13 @@ class History {
   std::size_t Size() const { return size_; }
   std::uint64_t Pushed() const { return pushed_; }
   std::uint64_t FirstLine() const { return pushed_ - size_; }
-  // A kept line: FirstLine() <= line < Pushed().
+  // A kept line, FirstLine() <= line < Pushed(), its cells settled (GridRow::Settle).
   const GridRow& Line(std::uint64_t line) const {
-    std::size_t at = first_ + static_cast<std::size_t>(line - FirstLine());
+    std::size_t at = First() + static_cast<std::size_t>(line - FirstLine());
     if (at >= ring_.size()) at -= ring_.size();
-    return *ring_[at];
+    GridRow& row = *ring_[at];
+    SettleRow(row);
+    return row;
   }
 
   // `row` becomes the newest line. Returns the row to use in its place, whose cells
@@ -50,26 +52,38 @@ class History {
   // limit of 0, `row` itself. Once per scroll of a whole screen, so inline and short.
   [[nodiscard]] GridRow* Push(GridRow* row) {
     ++pushed_;
-    if (size_ == limit_) [[likely]] {
-      if (limit_ == 0) return row;
-      GridRow* const oldest = ring_[first_];
-      ring_[first_] = row;
-      if (++first_ == limit_) first_ = 0;
+    if (next_ != wrap_) [[likely]] {
+      GridRow* const oldest = *next_;
+      *next_++ = row;
       return oldest;
     }
-    // Filling up: the ring grows at its end, and first_ stays 0.
-    ring_.push_back(row);
-    ++size_;
-    return TakeSpare();
+    if (limit_ == 0) return row;
+    return PushSlow(row);
   }
 
  private:
+  GridRow* PushSlow(GridRow* row);
+  // GridRow is only declared here.
+  static void SettleRow(GridRow& row);
   GridRow* TakeSpare();
+  // Where the oldest line is in ring_: the next slot a full history overwrites.
+  std::size_t First() const { return next_ ? static_cast<std::size_t>(next_ - ring_.data()) : 0; }
+  // Points the cursor at the oldest line once the history is full, so that a push
+  // is a swap with the slot under the cursor until it reaches the ring's end; while
+  // the history fills, or keeps nothing, both are null and every push takes PushSlow.
+  void Rewind() {
+    next_ = wrap_ = nullptr;
+    if (limit_ > 0 && size_ == limit_) {
+      next_ = ring_.data();
+      wrap_ = next_ + limit_;
+    }
+  }
 
   std::size_t limit_;
-  // The kept lines, oldest at first_, wrapping around; exactly size_ entries.
+  // The kept lines, oldest at First(), wrapping around; exactly size_ entries.
   std::vector<GridRow*> ring_;
-  std::size_t first_ = 0;
+  GridRow** next_ = nullptr;
+  GridRow** wrap_ = nullptr;
   std::size_t size_ = 0;
   std::uint64_t pushed_ = 0;
   // Rows no line holds: dropped by Clear or a smaller limit, or not yet handed out.

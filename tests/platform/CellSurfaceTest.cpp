@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QChar>
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "CellSurface.h"
 #include "Cp1252.h"
@@ -110,6 +112,103 @@ TEST(CellSurface, OneChangeNotificationUntilTheDirtyRowsAreTaken) {
   EXPECT_EQ(s.TakeDirtyRows().count(), 2u);
   Write(s, 0, 0, "c");
   EXPECT_EQ(notes, 2);
+}
+
+// A blank to the end of a row (a scroll's new row, an erase) is written into the
+// cells only when something later writes or reads there. Whatever comes after it,
+// the row must read as if the blank had been written at once.
+TEST(CellSurface, ABlankToTheRowEndLooksWrittenToEveryLaterWriteAndRead) {
+  const Color red{200, 0, 0};
+  const Color white{255, 255, 255};
+  const std::string dots(80, '.');
+  const auto blank = [&](CellSurface& s) { Write(s, 0, 1, dots); };
+  struct Case {
+    const char* name;
+    std::function<void(CellSurface&)> act;
+    std::string row;  // row 1's glyphs afterwards
+    std::function<void(CellSurface&)> check = nullptr;
+  };
+  const Case cases[] = {
+      {"a character far into it",
+       [&](CellSurface& s) { blank(s); Write(s, 40, 1, "a"); },
+       std::string(40, '.') + "a" + std::string(39, '.')},
+      {"characters in its first cells, then one far beyond",
+       [&](CellSurface& s) { blank(s); Write(s, 3, 1, "a"); Write(s, 70, 1, "b"); },
+       "...a" + std::string(66, '.') + "b" + std::string(9, '.')},
+      {"from a column, over text, then a character in it",
+       [&](CellSurface& s) {
+         Write(s, 0, 1, "abcdefghijklmnopqrst");
+         Write(s, 10, 1, std::string(70, '-'));
+         Write(s, 12, 1, "X");
+       },
+       "abcdefghij--X" + std::string(67, '-')},
+      {"a second blank from a column inside the first",
+       [&](CellSurface& s) { blank(s); Write(s, 5, 1, std::string(75, '-')); Write(s, 2, 1, "x"); },
+       "..x.." + std::string(75, '-')},
+      {"a run of differing characters in it",
+       [&](CellSurface& s) { blank(s); Write(s, 30, 1, "xyz"); },
+       std::string(30, '.') + "xyz" + std::string(47, '.')},
+      {"a run of one character ending inside it",
+       [&](CellSurface& s) { blank(s); Write(s, 20, 1, "yyyyy"); },
+       std::string(20, '.') + "yyyyy" + std::string(55, '.')},
+      {"transparent text keeps its background",
+       [&](CellSurface& s) {
+         s.SetBkColor(red);
+         blank(s);
+         s.SetBkColor(white);
+         s.SetOpaque(false);
+         Write(s, 50, 1, "t");
+       },
+       std::string(50, '.') + "t" + std::string(29, '.'),
+       [&](CellSurface& s) {
+         EXPECT_EQ(s.At(50, 1).Back, red);
+         EXPECT_EQ(s.At(51, 1).Back, red);
+       }},
+      {"inverting its last cells",
+       [&](CellSurface& s) { blank(s); s.InvertRect(70 * 8, 16, 10 * 8, 16); },
+       dots,
+       [&](CellSurface& s) {
+         EXPECT_FALSE(s.At(69, 1).Inverted);
+         EXPECT_TRUE(s.At(70, 1).Inverted);
+         EXPECT_TRUE(s.At(79, 1).Inverted);
+       }},
+      {"a wide character in it",
+       [&](CellSurface& s) { blank(s); s.CharacterOut(60 * 8, 16, Cluster{U'\u4e2d', {}}, 2); },
+       std::string(60, '.') + std::string(2, '\0') + std::string(18, '.'),
+       [&](CellSurface& s) {
+         EXPECT_TRUE(s.At(60, 1).Flags & CellWideLeft);
+         EXPECT_EQ(s.CellCharacters(60, 1), U"\u4e2d");
+         EXPECT_EQ(s.CellCharacters(62, 1), U".");
+       }},
+      {"a character after the changed rows were taken: the row is changed again",
+       [&](CellSurface& s) { blank(s); s.TakeDirtyRows(); Write(s, 45, 1, "q"); },
+       std::string(45, '.') + "q" + std::string(34, '.'),
+       [&](CellSurface& s) { EXPECT_TRUE(s.TakeDirtyRows().test(1)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellSurface s(8, 16);
+    c.act(s);
+    if (c.check) c.check(s);
+    EXPECT_EQ(s.RowText(1), c.row);
+  }
+}
+
+// A row scrolled into the history before its blank was written keeps the blank there.
+TEST(CellSurface, ARowScrolledOffBeforeItsBlankIsWrittenKeepsItInTheHistory) {
+  CellSurface s(8, 16);
+  s.SetBkColor({0, 0, 200});
+  Write(s, 0, 0, std::string(80, ' '));
+  Write(s, 0, 0, "ab");
+  PixelRect update{};
+  const PixelRect screen{0, 0, 640, 400};
+  s.ScrollRect(-16, screen, screen, &update);
+  ASSERT_EQ(s.ScreenLine(), 1u);
+  const GridRow& line = s.LineRow(0);
+  EXPECT_EQ(line.Cells[1].Glyph, 'b');
+  EXPECT_EQ(line.Cells[2].Glyph, ' ');
+  EXPECT_EQ(line.Cells[79].Glyph, ' ');
+  EXPECT_EQ(line.Cells[79].Back, (Color{0, 0, 200}));
 }
 
 TEST(CellSurface, SettingTheBackgroundClearsToIt) {

@@ -16,7 +16,7 @@ namespace {
 
 struct Host : vt100::TerminalHost {};
 
-enum class Text { Windows1252, Utf8Cyrillic };
+enum class Text { Windows1252, Utf8Cyrillic, ShortLines };
 
 // Random Cyrillic letters, two bytes each in UTF-8, 79 to a line.
 std::string CyrillicLines(std::size_t lines) {
@@ -39,7 +39,9 @@ struct FullHistory {
   explicit FullHistory(Text text) {
     term.InitTerminal();
     std::string bytes;
-    if (text == Text::Utf8Cyrillic) {
+    if (text == Text::ShortLines) {
+      for (int l = 0; l < History::DefaultLimit + vt100::Rows; ++l) bytes += std::to_string(l) + "\r\n";
+    } else if (text == Text::Utf8Cyrillic) {
       term.SetCharset(charset::Kind::Utf8);
       bytes = CyrillicLines(History::DefaultLimit + vt100::Rows);
     } else {
@@ -70,6 +72,23 @@ void Search(benchmark::State& state, Text text, std::u32string pattern, bool mat
   state.counters["lines"] = static_cast<double>(full.surface.Scrollback().Size() + vt100::Rows);
 }
 
+// The first search after a history of short lines came in, as `seq 10000` leaves it:
+// each row's cells past its text still wait for their blank (GridRow::Filled), and
+// this search writes it into them.
+void FirstSearch(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto full = std::make_unique<FullHistory>(Text::ShortLines);
+    Finder finder(full->surface);
+    state.ResumeTiming();
+    finder.Search(U"4711", false);
+    benchmark::DoNotOptimize(finder.Matches().size());
+    state.PauseTiming();
+    full.reset();
+    state.ResumeTiming();
+  }
+}
+
 // After a search, one more line of output: the new history line and the screen are
 // searched again, the rest kept.
 void Refresh(benchmark::State& state) {
@@ -89,6 +108,7 @@ BENCHMARK_CAPTURE(Search, rare_match_case, Text::Windows1252, U"Q4k", true)->Uni
 BENCHMARK_CAPTURE(Search, every_line, Text::Windows1252, U"e", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, clusters_rare, Text::Utf8Cyrillic, U"\u0436\u0416\u0436", false)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(Refresh)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

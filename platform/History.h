@@ -70,7 +70,7 @@ class History {
   std::size_t First() const { return next_ ? static_cast<std::size_t>(next_ - ring_.data()) : 0; }
   // Points the cursor at the oldest line once the history is full, so that a push
   // is a swap with the slot under the cursor until it reaches the ring's end; while
-  // the history fills, or keeps nothing, both are null and every push takes PushSlow.
+  // the history fills, or keeps nothing, both are null and no push takes the swap.
   void Rewind() {
     next_ = wrap_ = nullptr;
     if (limit_ > 0 && size_ == limit_) {

@@ -18,14 +18,14 @@ namespace {
 std::string FinalScreen(const std::string& data, charset::Kind kind) {
   ReceiveRig rig(kind, /*historyLines=*/0);  // the screen is all it reads
   rig.engine.DispatchAll(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-  ByteString rows;
+  std::string rows;
   for (int r = 0; r < CellSurface::Rows; ++r) {
     for (int c = 0; c < CellSurface::Columns; ++c) {
-      for (char32_t ch : rig.surface.CellCharacters(c, r)) charset::Encode(charset::Kind::Utf8, ch, rows);
+      for (char32_t ch : rig.surface.CellCharacters(c, r)) charset::AppendUtf8(ch, rows);
     }
     rows.push_back('\n');
   }
-  return std::string(rows.begin(), rows.end());
+  return rows;
 }
 
 }  // namespace

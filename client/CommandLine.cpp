@@ -122,27 +122,23 @@ QString ReadLogPath(const QString& path, CommandLine& line) {
 }
 
 QString ReadKeepalive(const QString& value, CommandLine& line) {
-  bool number = !value.isEmpty() && value.size() <= 9;
-  for (const QChar ch : value) number = number && ch >= u'0' && ch <= u'9';
-  const int seconds = number ? value.toInt() : 0;
-  if (seconds < 1 || seconds > Keepalive::MaxSeconds) {
+  const std::optional<std::int32_t> seconds = ReadPlainNumber(value, 9, 1, Keepalive::MaxSeconds);
+  if (!seconds) {
     return QStringLiteral("\"%1\" is not a number of seconds from 1 to %2")
         .arg(value.left(40))
         .arg(Keepalive::MaxSeconds);
   }
-  line.keepalive = seconds;
+  line.keepalive = *seconds;
   return {};
 }
 
 QString ReadHistory(const QString& value, CommandLine& line) {
   // Plain digits only: no sign, no blanks, no fraction.
-  bool digits = !value.isEmpty() && value.size() <= 7;
-  for (const QChar ch : value) digits = digits && ch >= u'0' && ch <= u'9';
-  const int lines = digits ? value.toInt() : -1;
-  if (lines < 0 || lines > History::MaxLimit) {
+  const std::optional<std::int32_t> lines = ReadPlainNumber(value, 7, 0, History::MaxLimit);
+  if (!lines) {
     return QStringLiteral("--history takes a number of lines from 0 to %1").arg(History::MaxLimit);
   }
-  line.historyLines = lines;
+  line.historyLines = *lines;
   return {};
 }
 

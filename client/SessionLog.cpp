@@ -45,7 +45,7 @@ void TextLogFilter::Feed(const std::uint8_t* bytes, std::size_t count, charset::
     }
     decoder_.Interrupt(put);
     if (high && kind == charset::Kind::Cp437) {
-      charset::AppendUtf8(charset::Cp437ToUnicode(b), out);
+      put(charset::Cp437ToUnicode(b));
       continue;
     }
     switch (b) {
@@ -61,7 +61,7 @@ void TextLogFilter::Feed(const std::uint8_t* bytes, std::size_t count, charset::
         out.push_back(static_cast<char>(b));
         break;
       default:
-        charset::AppendUtf8(cp1252::ToUnicode(b), out);
+        put(cp1252::ToUnicode(b));
         break;
     }
   }

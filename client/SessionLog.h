@@ -74,7 +74,6 @@ class SessionLog final : public telnet::DataTap {
  private:
   SessionLog(int fd, std::string path, Kind kind);
   void Fail(int error);
-  void Append(const std::uint8_t* bytes, std::size_t count);
 
   int fd_;
   std::string path_;

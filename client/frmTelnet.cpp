@@ -279,6 +279,10 @@ void frmTelnet::mClose_Click() {
   client.Close();
   client.SetRemotePort(0);
   client.SetLocalPort(0);
+  SessionDown();
+}
+
+void frmTelnet::SessionDown() {
   Connecting = false;
   Connected = false;
   keepalive_.SetSessionUp(false);
@@ -289,10 +293,7 @@ void frmTelnet::WinsockClient_Error(std::int16_t number, const std::string& desc
   const QString status = QString::number(number) + QStringLiteral(" - ") + ToQString(description);
   LogConnectionEnd(tr("connection lost: %1").arg(status));
   panels_->Set(StatusPanels::Status, status);
-  Connecting = false;
-  Connected = false;
-  keepalive_.SetSessionUp(false);
-  UpdateSessionMenus();
+  SessionDown();
 }
 
 void frmTelnet::closeEvent(QCloseEvent* event) {
@@ -302,9 +303,7 @@ void frmTelnet::closeEvent(QCloseEvent* event) {
   client.Close();
   client.SetRemoteHost("0.0.0.0");
   client.SetRemotePort(0);
-  Connecting = false;
-  Connected = false;
-  keepalive_.SetSessionUp(false);
+  SessionDown();
   event->accept();
   // Unload: the program ends, and every other window with it.
   QCoreApplication::quit();

@@ -90,11 +90,11 @@ class frmTelnet final : public QMainWindow,
   void cmdAbout_Click();
   void mSettings_Click();
   void mClose_Click();
-  // Edit: the selected cells to the clipboard and the primary selection; the clipboard
-  // to the host.
   // The character set of what the host sends from now on and of what is typed and
   // pasted; the menu's tick follows it.
   void SetCharset(charset::Kind kind);
+  // Edit: the selected cells to the clipboard and the primary selection; the clipboard
+  // to the host.
   void mCopy_Click();
   void mPaste_Click();
   // Sends text to the host as if it were typed, in one message, while connected.
@@ -164,6 +164,8 @@ class frmTelnet final : public QMainWindow,
   bool RunMenuShortcut(const QKeyEvent& event);
   // Greys what needs a connection, or a host to connect to again.
   void UpdateSessionMenus();
+  // The connection is over or never came up: no keepalive, no Send menu.
+  void SessionDown();
   // A line of the text log, stamped with the date and time.
   void LogNote(const QString& what);
   // Marks the end of a connection the log saw start, once, and writes the log.

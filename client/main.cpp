@@ -9,8 +9,8 @@
 
 #include "CellSurface.h"
 #include "CommandLine.h"
-#include "SessionLog.h"
 #include "FindBar.h"
+#include "SessionLog.h"
 #include "TerminalView.h"
 #include "frmTelnet.h"
 

@@ -45,6 +45,7 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging 
       state.SkipWithError("cannot open /dev/null");
       return;
     }
+    rig.term.SetPrintObserver(log.get());
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   for (auto _ : state) {
@@ -59,7 +60,7 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging 
     rig.host.receiving = false;
     rig.surface.TakeDirtyRows();
     if (log) log->Flush();  // what the window's timer does once a second
-    benchmark::DoNotOptimize(rig.term.ScreenText[24][0]);
+    benchmark::DoNotOptimize(rig.term.State().ScreenText[24][0]);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }

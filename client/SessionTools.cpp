@@ -121,9 +121,8 @@ void frmTelnet::mLog_Click() {
 void frmTelnet::StartLog(std::unique_ptr<SessionLog> log) {
   if (log_) StopLog();
   log_ = std::move(log);
-  log_->SetCharsetSource([this] { return terminal_.Charset(); });
-  // A sequence the host began before the log did ends as the terminal ends it.
-  if (terminal_.InEscape) log_->Filter().ContinueEscape(terminal_.EscBuffer.size());
+  // The text log is what the terminal prints.
+  if (log_->LogKind() == SessionLog::Kind::Text) terminal_.SetPrintObserver(log_.get());
   if (Connected) {
     TcpClient& client = *winsockClient_;
     LogNote(tr("log started; connected to %1 (%2) port %3")
@@ -154,6 +153,7 @@ void frmTelnet::FlushLog() {
 }
 
 void frmTelnet::EndLog(const QString& failure) {
+  terminal_.SetPrintObserver(nullptr);
   log_.reset();
   logMarkedStart_ = false;
   logTimer_->stop();

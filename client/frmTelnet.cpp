@@ -100,6 +100,7 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
 frmTelnet::~frmTelnet() {
   winsockClient_->SetEventSink(nullptr);
   if (!log_) return;
+  terminal_.SetPrintObserver(nullptr);
   // Nothing held is lost at exit; there is no window left to show a failure in.
   if (logMarkedStart_) LogNote(tr("Brindle ended"));
   if (!log_->Flush()) {
@@ -179,7 +180,6 @@ void frmTelnet::WinsockClient_Connect() {
   keepalive_.SetSessionUp(true);
   UpdateSessionMenus();
   if (log_) {
-    log_->Filter().Reset();  // as the terminal did in DoConnect
     LogNote(tr("connected to %1 (%2) port %3")
                 .arg(ToQString(client.RemoteHost()), ToQString(client.RemoteHostIP()))
                 .arg(client.RemotePort()));

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "CellSurface.h"
-#include "Cp1252.h"
+#include "CellText.h"
 
 namespace {
 // The soft hyphen only marks where a word may break, and text layout drops it. A
@@ -25,7 +25,7 @@ std::size_t CellGlyphs::ClusterHash::operator()(const ClusterKey& k) const {
 const CellGlyphs::Entry& CellGlyphs::For(int style, std::uint8_t byte) {
   Entry& entry = entries_[static_cast<std::size_t>(style)][byte];
   if (!entry.ready) [[unlikely]] {
-    const char32_t ch = DrawnAs(cp1252::ToUnicode(byte));
+    const char32_t ch = DrawnAs(CellByteCharacter(byte));
     Lay(style, QString::fromUcs4(&ch, 1), 1, entry);
   }
   return entry;
@@ -34,10 +34,8 @@ const CellGlyphs::Entry& CellGlyphs::For(int style, std::uint8_t byte) {
 const CellGlyphs::Entry& CellGlyphs::For(int style, const Cluster& cluster, int cells) {
   Entry& entry = clusterEntries_[ClusterKey{style, cells, cluster}];
   if (!entry.ready) {
-    std::u32string text(1, DrawnAs(cluster.Ch));
-    for (char32_t mark : cluster.Marks) {
-      if (mark != 0) text.push_back(mark);
-    }
+    std::u32string text;
+    ForEachClusterCharacter(cluster, [&text](char32_t ch) { text.push_back(text.empty() ? DrawnAs(ch) : ch); });
     Lay(style, QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())), cells, entry);
   }
   return entry;

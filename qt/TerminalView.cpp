@@ -12,6 +12,7 @@
 #include <string>
 
 #include "CellSurface.h"
+#include "CellText.h"
 #include "FindBar.h"
 
 namespace {

@@ -20,13 +20,30 @@ class DataTap {
  public:
   virtual ~DataTap() = default;
   virtual void TapData(const std::uint8_t* bytes, std::size_t count) = 0;
-  // A telnet command starts between the data bytes before and after it.
-  virtual void TapCommand() {}
 };
 
-class TelnetEngine {
- public:
+// The engine's state under the names it is known by. The engine keeps it to itself;
+// the window and the tests read it (TelnetEngine::State).
+struct EngineState {
   static constexpr int SubnegSlots = 11;
+
+  std::uint8_t TelnetState = StateData;
+  // Never cleared: a later subnegotiation overwrites from slot 0 up, and an IAC SE
+  // outside a subnegotiation re-examines what the last one left.
+  std::array<std::int16_t, SubnegSlots> SubnegBuffer{};
+  std::int16_t SubnegCount = 0;
+
+  // Negotiation flags, set anew at every connect. They keep some replies from going
+  // out twice; there is no other negotiation state.
+  bool SentDoSga = false;
+  bool SentWillSga = false;
+  bool SentDoEcho = false;
+  bool SentWillTermType = false;
+};
+
+class TelnetEngine : private EngineState {
+ public:
+  using EngineState::SubnegSlots;
 
   // `trace` is the switch of the negotiation trace.
   TelnetEngine(vt100::Terminal& terminal, DataSender& sender, trace::Gate trace);
@@ -60,20 +77,20 @@ class TelnetEngine {
     TelnetState = state;
   }
 
-  // The same, with the data bytes also handed to `tap`, in runs: a run ends where a
-  // byte starts a command (IAC outside an escape sequence) or the batch ends. An
-  // overload of its own, so that the batch without a log runs the loop above
-  // untouched; inline like it, so that the terminal's drawing inlines here too.
+  // The same while the session is logged: the data bytes are also handed to `tap`,
+  // in runs (a run ends where a byte starts a command, IAC outside an escape
+  // sequence, or the batch ends), and what the terminal prints is told to its print
+  // observer. An overload of its own, so that the batch without a log runs the loop
+  // above untouched; inline like it, so that the terminal's drawing inlines here too.
   void DispatchAll(const std::uint8_t* bytes, std::size_t count, DataTap& tap) {
     vt100::Terminal& terminal = terminal_;
     std::uint8_t state = TelnetState;
     std::size_t run = 0;  // where the run of data bytes being collected starts
     for (std::size_t i = 0; i < count; ++i) {
       if (state == StateData) [[likely]] {
-        state = terminal.ProcessDataByte(bytes[i]);
+        state = terminal.ProcessDataByte<true>(bytes[i]);
         if (state == StateData) [[likely]] continue;
         if (i > run) tap.TapData(bytes + run, i - run);
-        tap.TapCommand();
       } else {
         TelnetState = state;
         DispatchCommandByte(bytes[i]);
@@ -95,18 +112,7 @@ class TelnetEngine {
   std::uint8_t HandleWont(std::uint8_t option);
   std::uint8_t HandleDont(std::uint8_t option);
 
-  std::uint8_t TelnetState = StateData;
-  // Never cleared: a later subnegotiation overwrites from slot 0 up, and an IAC SE
-  // outside a subnegotiation re-examines what the last one left.
-  std::array<std::int16_t, SubnegSlots> SubnegBuffer{};
-  std::int16_t SubnegCount = 0;
-
-  // Negotiation flags, set anew at every connect. They keep some replies from going
-  // out twice; there is no other negotiation state.
-  bool SentDoSga = false;
-  bool SentWillSga = false;
-  bool SentDoEcho = false;
-  bool SentWillTermType = false;
+  const EngineState& State() const { return *this; }
 
  private:
   void DispatchCommandByte(std::uint8_t b);
@@ -117,6 +123,9 @@ class TelnetEngine {
   vt100::Terminal& terminal_;
   DataSender& sender_;
   trace::Gate trace_;
+
+  // Tests set up and corrupt the state through it; the program never does.
+  friend class EngineProbe;
 };
 
 }  // namespace telnet

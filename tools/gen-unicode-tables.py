@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes platform/UnicodeTables.cpp: the ranges of characters that take two cells
+"""Writes text/UnicodeTables.cpp: the ranges of characters that take two cells
 (East Asian Wide and Fullwidth, which covers emoji shown as pictures) and of those that
 take none and join the character before them (nonspacing and enclosing marks, and
 format characters other than the soft hyphen), from the Unicode data of the Python
@@ -72,7 +72,7 @@ extern const std::array<Range, {len(wide)}> kWide;
 extern const std::array<Range, {len(joining)}> kJoining;
 }}  // namespace unicode
 """
-    out = sys.argv[1] if len(sys.argv) > 1 else "platform"
+    out = sys.argv[1] if len(sys.argv) > 1 else "text"
     with open(f"{out}/UnicodeTables.cpp", "w") as f:
         f.write(text)
     with open(f"{out}/UnicodeTables.h", "w") as f:

@@ -40,12 +40,16 @@ std::uint8_t Terminal::ProcessByteInCharset(std::uint8_t b) {
   if (b >= 32 && b != 255) {
     if (wideShown_) BlankCutHalves(CursorCol, CursorRow, 1);
     PrintAtCursor(b);
+    NotePrinted(cp1252::ToUnicode(b));
     return StateData;
   }
   return ProcessControlOrEscape(b);
 }
 
 void Terminal::PrintCharacter(char32_t ch) {
+  // As received, even where the screen shows something else (a wide character with
+  // one cell left).
+  NotePrinted(ch);
   switch (charset::CellWidth(ch)) {
     case 0:
       AddMark(ch);

@@ -74,6 +74,7 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
       break;
     case 8:
       if (CursorCol > 0) --CursorCol;
+      NoteLayout(b);
       break;
     case 9: {
       // Stops are searched in the order they were set; slot 20 is the fallback.
@@ -86,6 +87,7 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
       }
       CursorCol = TabStops[slot];
       ClampCol();
+      NoteLayout(b);
       break;
     }
     case 10:
@@ -96,12 +98,15 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
       } else {
         ++CursorRow;
       }
+      NoteLayout(b);
       break;
     case 255:
       return StateCommand;
     default:
+      // The other controls are drawn as the PC's symbols.
       if (wideShown_) BlankCutHalves(CursorCol, CursorRow, 1);
       PrintAtCursor(b);
+      NotePrinted(cp1252::ToUnicode(b));
       break;
   }
   return StateData;
@@ -111,7 +116,7 @@ void Terminal::ScrollUp() {
   const std::int32_t lineHeight = lineHeight_;
   const std::int32_t first = FirstScrolledRow(ScrollRect.Top, lineHeight);
   if (!surface_.IsMinimized()) {
-    surface_.ScrollRect(-lineHeight, ScrollRect, ClipRect, &UpdateRect);
+    surface_.ScrollRect(-lineHeight, ScrollRect, ClipRect, nullptr);
     DrawText(0, CursorRow, BlankRow.data(), Columns);
   } else if (first == 0) {
     // Nothing is drawn, but the surface may keep the row that leaves the screen.

@@ -81,14 +81,63 @@ inline double ReadNumber(std::string_view text) {
   return ReadPlainDigits(text, value) ? value : ReadGeneralNumber(text);
 }
 
-class Terminal {
+// The terminal's state under the names it is known by: the screen model, the cursor,
+// tab stops, the scroll region, the colours and the escape sequence being collected.
+// The terminal keeps it to itself; the window and the tests read it (Terminal::State).
+struct TerminalState {
+  RowTable<ClusterRow> ScreenText;
+  RowTable<> ScreenAttr;
+  Row BlankRow{};
+  Row PlainAttrRow{};
+  std::int16_t CursorCol = 0;
+  std::int16_t CursorRow = 0;
+  std::int16_t SavedCol = 0;
+  std::int16_t SavedRow = 0;
+  // Set by InitTerminal only: the pixel position tables follow them.
+  float CharWidth = 0;
+  float CharHeight = 0;
+  std::array<std::int16_t, TabSlots> TabStops{};
+  std::int16_t TabCount = 0;
+  PixelRect ScrollRect{};
+  PixelRect ClipRect{};
+  Color DefaultTextColor{};
+  Color DefaultBackColor{};
+  std::uint8_t CurrentAttr = PlainAttr;
+  bool InEscape = false;
+  std::string EscBuffer;
+  bool CursorShown = false;
+  bool CursorWasShown = false;
+  bool ScreenReady = false;
+};
+
+// Hears what the terminal prints, as it prints it: each character drawn at the cursor
+// (a mark joining the character before it included), in the character set's reading,
+// and the controls that lay text out (backspace, tab, line feed, vertical tab, form
+// feed, carriage return) as they are carried out. What an escape sequence does is not
+// printing, and neither is a repaint. The text session log is one.
+class PrintObserver {
+ public:
+  virtual ~PrintObserver() = default;
+  virtual void Printed(char32_t ch) = 0;
+  virtual void LaidOut(std::uint8_t control) = 0;
+};
+
+class Terminal : private TerminalState {
  public:
   Terminal(Surface& surface, TerminalHost& host);
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  const TerminalState& State() const { return *this; }
+  // What prints from now on is told to `observer` as well; null for no one.
+  void SetPrintObserver(PrintObserver* observer) { observer_ = observer; }
+
   // Data path
   void InitTerminal();
+  // One received data byte. `Observed` is the receive path's variant while a print
+  // observer may listen: the short way tells it too. A variant of its own, so that the
+  // path without one pays nothing; the other ways ask for the observer themselves.
+  template <bool Observed = false>
   std::uint8_t ProcessDataByte(std::uint8_t b) {
     if (!InEscape) [[likely]] {
       // Bytes drawn as characters, nearly all of what a host sends, take the short way:
@@ -96,6 +145,9 @@ class Terminal {
       // a character of several bytes is open or a wide one may be overwritten.
       if (static_cast<std::uint8_t>(b - 32) < printSpan_) [[likely]] {
         PrintAtCursor(b);
+        if constexpr (Observed) {
+          if (observer_) observer_->Printed(cp1252::ToUnicode(b));
+        }
         return StateData;
       }
       if (printSpan_ != kWindows1252Span) [[unlikely]] return ProcessByteInCharset(b);
@@ -115,6 +167,7 @@ class Terminal {
     if (b == 13) {
       // Carriage return, on every line.
       CursorCol = 0;
+      if (observer_) [[unlikely]] observer_->LaidOut(b);
       return StateData;
     }
     return ProcessControlByte(b);
@@ -210,33 +263,6 @@ class Terminal {
     return RoundHalfEven(row * static_cast<double>(CharHeight));
   }
 
-  // The screen model. Public like the rest of the terminal's state, so the window
-  // and the tests read it directly.
-  RowTable<ClusterRow> ScreenText;
-  RowTable<> ScreenAttr;
-  Row BlankRow{};
-  Row PlainAttrRow{};
-  std::int16_t CursorCol = 0;
-  std::int16_t CursorRow = 0;
-  std::int16_t SavedCol = 0;
-  std::int16_t SavedRow = 0;
-  // Set by InitTerminal only: the pixel position tables follow them.
-  float CharWidth = 0;
-  float CharHeight = 0;
-  std::array<std::int16_t, TabSlots> TabStops{};
-  std::int16_t TabCount = 0;
-  PixelRect ScrollRect{};
-  PixelRect ClipRect{};
-  PixelRect UpdateRect{};
-  Color DefaultTextColor{};
-  Color DefaultBackColor{};
-  std::uint8_t CurrentAttr = PlainAttr;
-  bool InEscape = false;
-  std::string EscBuffer;
-  bool CursorShown = false;
-  bool CursorWasShown = false;
-  bool ScreenReady = false;
-
  private:
   // Controls other than ESC and CR, and IAC, outside an escape sequence.
   std::uint8_t ProcessControlByte(std::uint8_t b);
@@ -273,6 +299,12 @@ class Terminal {
     surface_.TextOut(CellX(col), CellY(row), text, count);
   }
   void FillCellTables();
+  void NotePrinted(char32_t ch) {
+    if (observer_) observer_->Printed(ch);
+  }
+  void NoteLayout(std::uint8_t control) {
+    if (observer_) observer_->LaidOut(control);
+  }
   void BlankCells(int row, int fromCol, int toCol);
   void BlankRows(int fromRow, int toRow);
   void InvertCursorBlock();
@@ -320,6 +352,10 @@ class Terminal {
   std::array<std::int32_t, Columns> cellX_{};
   std::array<std::int32_t, Rows> cellY_{};
   std::int32_t lineHeight_ = 0;  // CharHeight in whole pixels, what a scroll moves
+  PrintObserver* observer_ = nullptr;
+
+  // Tests set up and corrupt the state through it; the program never does.
+  friend class TerminalProbe;
 };
 
 }  // namespace vt100

@@ -66,8 +66,8 @@ TEST_F(CopyPaste, ADragAcrossRowsCopiesTheCellsAsTextAndOnlyPaintsOverThem) {
     for (int r = 0; r < CellSurface::Rows; ++r) rows[r] = window->Screen().Row(r);
     return rows;
   }();
-  const auto textBefore = window->Terminal().ScreenText;
-  const auto attrBefore = window->Terminal().ScreenAttr;
+  const auto textBefore = window->Terminal().State().ScreenText;
+  const auto attrBefore = window->Terminal().State().ScreenAttr;
   const QImage shownBefore = window->View()->grab().toImage();
 
   // From "l" of "line" to "i" of "third", either way round.
@@ -82,8 +82,8 @@ TEST_F(CopyPaste, ADragAcrossRowsCopiesTheCellsAsTextAndOnlyPaintsOverThem) {
       EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), expected);
     }
     for (int r = 0; r < CellSurface::Rows; ++r) EXPECT_EQ(window->Screen().Row(r), cellsBefore[r]);
-    EXPECT_EQ(window->Terminal().ScreenText, textBefore);
-    EXPECT_EQ(window->Terminal().ScreenAttr, attrBefore);
+    EXPECT_EQ(window->Terminal().State().ScreenText, textBefore);
+    EXPECT_EQ(window->Terminal().State().ScreenAttr, attrBefore);
 
     // Highlighted are exactly the selected cells, in reading order.
     const QImage shown = window->View()->grab().toImage();

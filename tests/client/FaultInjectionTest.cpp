@@ -164,7 +164,7 @@ struct FaultInjection : ::testing::Test {
   static inline const ByteString kMarker = {IAC, 241, IAC, 241};
   bool WaitUntilEnded() { return WaitFor([&] { return !window.IsConnecting(); }); }
   std::string Row(int r) {
-    const auto& row = window.Terminal().ScreenText[r];
+    const auto& row = window.Terminal().State().ScreenText[r];
     std::string text(row.begin(), row.end());
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
@@ -236,7 +236,7 @@ TEST_F(FaultInjection, TheHostClosingInsideACommandCarriesOverToTheNextConnectio
     ASSERT_TRUE(WaitUntilEnded());
     EXPECT_EQ(window.PanelText("Mode"), "Closed");
     EXPECT_EQ(window.PanelText("Status"), "Connection reset");
-    EXPECT_EQ(window.Engine().TelnetState, c.stateLeft);
+    EXPECT_EQ(window.Engine().State().TelnetState, c.stateLeft);
     EXPECT_EQ(Row(0), c.first[0] == 'o' ? "one" : "");
 
     Connect("127.0.0.1", host.Port());
@@ -251,7 +251,7 @@ TEST_F(FaultInjection, TheHostClosingInsideACommandCarriesOverToTheNextConnectio
     expected.insert(expected.end(), kMarker.begin(), kMarker.end());
     EXPECT_EQ(heard.Bytes(), expected);
     EXPECT_EQ(Row(0), c.row0);
-    EXPECT_EQ(window.Engine().TelnetState, StateData);
+    EXPECT_EQ(window.Engine().State().TelnetState, StateData);
     ExpectTerminalSound();
   }
 }

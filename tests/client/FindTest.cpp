@@ -129,14 +129,14 @@ TEST_F(Find, MatchesAreHighlightedOverTheCellsOnly) {
     return rows;
   };
   const std::vector<CellSurface::RowCells> cellsBefore = cells();
-  const auto modelBefore = window->Terminal().ScreenText;
+  const auto modelBefore = window->Terminal().State().ScreenText;
   const QImage before = View().grab().toImage();
   Open();
   Type("marker");
   ASSERT_TRUE(View().IsLive());
   const QImage after = View().grab().toImage();
   EXPECT_EQ(cells(), cellsBefore);
-  EXPECT_EQ(window->Terminal().ScreenText, modelBefore);
+  EXPECT_EQ(window->Terminal().State().ScreenText, modelBefore);
 
   // "line 80 marker" and "line 85 marker" are on the screen's rows 3 and 8.
   const int w = window->Screen().CellWidth();

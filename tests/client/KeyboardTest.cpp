@@ -202,7 +202,7 @@ TEST_F(Keyboard, TheCharacterSetMenuChangesWhatKeysSendAndHowBytesAreRead) {
     fake->RaiseData({'\r', '\n', 0xC3, 0xA9, 0xC4, '\r', '\n'});
     QString shown;
     for (int c = 0; c < 3; ++c) {
-      const std::u32string chars = window->Screen().CellCharacters(c, window->Terminal().CursorRow - 1);
+      const std::u32string chars = window->Screen().CellCharacters(c, window->Terminal().State().CursorRow - 1);
       shown += QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
     }
     EXPECT_EQ(shown.trimmed(), QString::fromUtf8(row.shown));

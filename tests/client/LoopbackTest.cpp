@@ -23,7 +23,7 @@ struct Loopback : ::testing::Test {
   void Connect(const std::string& name, int port) { RequestConnect(window, name, port); }
   QTcpSocket* Accept() { return host.Accept(window); }
   std::string Row(int r) {
-    const auto& row = window.Terminal().ScreenText[r];
+    const auto& row = window.Terminal().State().ScreenText[r];
     return std::string(row.begin(), row.end());
   }
   bool WaitForRow(int r, const std::string& prefix) {

@@ -349,7 +349,7 @@ TEST_F(WindowLog, AFailedWriteEndsLoggingAndTheSessionGoesOn) {
   EXPECT_FALSE(window->mLog->isChecked());
   EXPECT_TRUE(window->IsConnected());
   Receive("still shown");
-  EXPECT_EQ(window->Terminal().ScreenText[0][4], 's');
+  EXPECT_EQ(window->Terminal().State().ScreenText[0][4], 's');
 }
 
 // Connect > Log session...: the dialog's file and kind, and a file that exists is

@@ -134,7 +134,7 @@ TEST_F(Window, ARequestWhileConnectingChangesNothing) {
   RequestConnect("other.test", 24);
   EXPECT_TRUE(fake->calls.empty());
   EXPECT_EQ(window->PanelText("Status"), "marker");
-  EXPECT_EQ(window->Terminal().ScreenText[0][0], 'x');  // no InitTerminal
+  EXPECT_EQ(window->Terminal().State().ScreenText[0][0], 'x');  // no InitTerminal
 }
 
 TEST_F(Window, OnlyTheTextOneRunsTheRequest) {
@@ -208,7 +208,7 @@ TEST_F(Window, DataArrivalReadsEverythingWaitingInOrder) {
   fake->RaiseData(big);
   EXPECT_TRUE(fake->waiting.empty());
   EXPECT_GE(fake->getDataCalls, 4);  // 32,768 bytes at most per read
-  EXPECT_EQ(window->Terminal().ScreenText[1][0], 'e');
+  EXPECT_EQ(window->Terminal().State().ScreenText[1][0], 'e');
   EXPECT_EQ(window->Screen().At(3, 1).Inverted, true);  // cursor after "end"
   EXPECT_FALSE(window->Receiving);
 }
@@ -219,14 +219,14 @@ TEST_F(Window, DataArrivalWhileReceivingReturnsAtOnce) {
   EXPECT_EQ(fake->waiting.size(), 1u);
   window->Receiving = false;
   fake->RaiseData({'y'});
-  EXPECT_EQ(window->Terminal().ScreenText[0][0], 'x');
-  EXPECT_EQ(window->Terminal().ScreenText[0][1], 'y');
+  EXPECT_EQ(window->Terminal().State().ScreenText[0][0], 'x');
+  EXPECT_EQ(window->Terminal().State().ScreenText[0][1], 'y');
 }
 
 TEST_F(Window, DataArrivalWithNothingWaitingStillHoldsTheCursor) {
-  ASSERT_TRUE(window->Terminal().CursorShown);
+  ASSERT_TRUE(window->Terminal().State().CursorShown);
   window->WinsockClient_DataArrival(0);
-  EXPECT_TRUE(window->Terminal().CursorShown);
+  EXPECT_TRUE(window->Terminal().State().CursorShown);
   EXPECT_TRUE(window->Screen().At(0, 0).Inverted);
 }
 
@@ -238,7 +238,7 @@ TEST_F(Window, TelnetStateOutlivesTheConnection) {
   RequestConnect("host.test", 23);
   fake->RaiseConnect();
   fake->RaiseData({241, 'b'});  // NOP completes the command left open
-  EXPECT_EQ(window->Terminal().ScreenText[0][0], 'b');
+  EXPECT_EQ(window->Terminal().State().ScreenText[0][0], 'b');
 }
 
 TEST_F(Window, ClosingTheWindowClosesTheClient) {

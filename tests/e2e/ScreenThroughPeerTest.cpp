@@ -28,14 +28,14 @@ TEST(ScreenThroughPeer, CursorAddressingColoursAndErasing) {
 
   const vt100::Terminal& term = session.Window().Terminal();
   const CellSurface& screen = session.Window().Screen();
-  const char prompt = static_cast<char>(term.ScreenText[10][0]);
+  const char prompt = static_cast<char>(term.State().ScreenText[10][0]);
   std::vector<std::string> want(vt100::Rows, std::string(vt100::Columns, ' '));
   want[4].replace(9, 3, "red");
   want[6].replace(19, 4, "blue");
   want[9].replace(0, 4, "done");
   want[10].replace(0, 2, std::string{prompt, ' '});
-  EXPECT_EQ(term.CursorRow, 10);
-  EXPECT_EQ(term.CursorCol, 2);
+  EXPECT_EQ(term.State().CursorRow, 10);
+  EXPECT_EQ(term.State().CursorCol, 2);
 
   for (int r = 0; r < vt100::Rows; ++r) {
     for (int c = 0; c < vt100::Columns; ++c) {
@@ -43,8 +43,8 @@ TEST(ScreenThroughPeer, CursorAddressingColoursAndErasing) {
       const bool red = r == 4 && c >= 9 && c <= 11;
       const bool blue = r == 6 && c >= 19;  // "blue", then erased to the end in blue
       const Cell& cell = screen.At(c, r);
-      ASSERT_EQ(term.ScreenText[r][c], static_cast<std::uint8_t>(want[r][c]));
-      ASSERT_EQ(cell.Glyph, term.ScreenText[r][c]);
+      ASSERT_EQ(term.State().ScreenText[r][c], static_cast<std::uint8_t>(want[r][c]));
+      ASSERT_EQ(cell.Glyph, term.State().ScreenText[r][c]);
       ASSERT_EQ(cell.Text, red ? kDarkRed : kBlack);
       ASSERT_EQ(cell.Back, blue ? kDarkBlue : kGrey);
       ASSERT_EQ(cell.Flags, red ? FontBold : 0);
@@ -53,7 +53,7 @@ TEST(ScreenThroughPeer, CursorAddressingColoursAndErasing) {
       if (red) attr = 31;
       if (r == 6 && c >= 19 && c <= 22) attr = 44;
       if ((r == 9 && c < 4) || (r == 10 && c < 2)) attr = 0;
-      ASSERT_EQ(term.ScreenAttr[r][c], attr);
+      ASSERT_EQ(term.State().ScreenAttr[r][c], attr);
     }
   }
   const std::string transcript = KeepTranscript("busybox-colours", session);

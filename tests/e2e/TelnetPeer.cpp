@@ -236,7 +236,7 @@ bool PeerSession::WaitForPrompt(std::chrono::milliseconds timeout) {
 
 std::vector<std::string> PeerSession::Rows() {
   std::vector<std::string> rows;
-  for (const vt100::Row& r : window_.Terminal().ScreenText) {
+  for (const vt100::Row& r : window_.Terminal().State().ScreenText) {
     std::string row(r.begin(), r.end());
     row.erase(row.find_last_not_of(' ') + 1);
     rows.push_back(row);

@@ -8,6 +8,7 @@
 
 #include "ReceivePathCheck.h"
 #include "TelnetCodes.h"
+#include "Poke.h"
 #include "TerminalRig.h"
 
 namespace {
@@ -62,22 +63,22 @@ TEST(FuzzChecks, CatchPlantedFaults) {
   const auto model = [](const TerminalRig& r) { return CheckModel(r.term); };
   const auto screen = [](const TerminalRig& r) { return CheckScreen(r.term, r.surface); };
   const Plant plants[] = {
-      {"cursor past the last column", [](TerminalRig& r) { r.term.CursorCol = 80; }, state},
-      {"cursor above the screen", [](TerminalRig& r) { r.term.CursorRow = -1; }, state},
-      {"saved row past the screen", [](TerminalRig& r) { r.term.SavedRow = 25; }, state},
-      {"receive state 3", [](TerminalRig& r) { r.engine.TelnetState = 3; }, state},
-      {"SubnegCount past the slots", [](TerminalRig& r) { r.engine.SubnegCount = 12; }, state},
-      {"TabCount past the table", [](TerminalRig& r) { r.term.TabCount = 22; }, state},
+      {"cursor past the last column", [](TerminalRig& r) { Poke(r.term).CursorCol = 80; }, state},
+      {"cursor above the screen", [](TerminalRig& r) { Poke(r.term).CursorRow = -1; }, state},
+      {"saved row past the screen", [](TerminalRig& r) { Poke(r.term).SavedRow = 25; }, state},
+      {"receive state 3", [](TerminalRig& r) { Poke(r.engine).TelnetState = 3; }, state},
+      {"SubnegCount past the slots", [](TerminalRig& r) { Poke(r.engine).SubnegCount = 12; }, state},
+      {"TabCount past the table", [](TerminalRig& r) { Poke(r.term).TabCount = 22; }, state},
       {"escape buffer grown",
-       [](TerminalRig& r) { r.term.EscBuffer.assign(17, '1'); }, state},
-      {"clip rectangle apart", [](TerminalRig& r) { r.term.ClipRect.Top = 16; }, state},
-      {"IAC stored in a cell", [](TerminalRig& r) { r.term.ScreenText[3][4] = 255; }, model},
-      {"attribute 9 recorded", [](TerminalRig& r) { r.term.ScreenAttr[0][0] = 9; }, model},
-      {"model and screen apart", [](TerminalRig& r) { r.term.ScreenText[24][79] = 'x'; },
+       [](TerminalRig& r) { Poke(r.term).EscBuffer.assign(17, '1'); }, state},
+      {"clip rectangle apart", [](TerminalRig& r) { Poke(r.term).ClipRect.Top = 16; }, state},
+      {"IAC stored in a cell", [](TerminalRig& r) { Poke(r.term).ScreenText[3][4] = 255; }, model},
+      {"attribute 9 recorded", [](TerminalRig& r) { Poke(r.term).ScreenAttr[0][0] = 9; }, model},
+      {"model and screen apart", [](TerminalRig& r) { Poke(r.term).ScreenText[24][79] = 'x'; },
        screen},
       {"cursor block left behind",
        [](TerminalRig& r) {
-         r.term.CursorCol = 5;  // moved without hiding the block at 0,0
+         Poke(r.term).CursorCol = 5;  // moved without hiding the block at 0,0
        },
        screen},
   };
@@ -106,10 +107,10 @@ TEST(FuzzChecks, TheTwoPathsMustAgreeInEveryRespect) {
          replies.back().pop_back();
          replies.push_back({SE});
        }},
-      {"the receive state", [](TerminalRig& r, std::vector<ByteString>&) { r.engine.TelnetState = StateCommand; }},
-      {"a character of the model", [](TerminalRig& r, std::vector<ByteString>&) { r.term.ScreenText[24][79] = 'x'; }},
-      {"an attribute of the model", [](TerminalRig& r, std::vector<ByteString>&) { r.term.ScreenAttr[0][0] = 31; }},
-      {"the cursor's column", [](TerminalRig& r, std::vector<ByteString>&) { ++r.term.CursorCol; }},
+      {"the receive state", [](TerminalRig& r, std::vector<ByteString>&) { Poke(r.engine).TelnetState = StateCommand; }},
+      {"a character of the model", [](TerminalRig& r, std::vector<ByteString>&) { Poke(r.term).ScreenText[24][79] = 'x'; }},
+      {"an attribute of the model", [](TerminalRig& r, std::vector<ByteString>&) { Poke(r.term).ScreenAttr[0][0] = 31; }},
+      {"the cursor's column", [](TerminalRig& r, std::vector<ByteString>&) { ++Poke(r.term).CursorCol; }},
       {"the cursor hidden", [](TerminalRig& r, std::vector<ByteString>&) { r.term.CursorTimerTick(); }},
       {"a cell's colour",
        [](TerminalRig& r, std::vector<ByteString>&) {

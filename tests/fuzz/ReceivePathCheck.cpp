@@ -4,8 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include "CellText.h"
 #include "Charset.h"
-#include "SessionLog.h"
+#include "ByteRuleTextLog.h"
 #include "TelnetCodes.h"
 #include "TerminalRig.h"
 #include "Trace.h"
@@ -53,18 +54,15 @@ std::string Describe(const std::vector<ByteString>& sends) {
   return out + " ]";
 }
 
-// A session log's view of the batched path: the data bytes it was handed, and the text
-// log made of them.
-struct LogTap : DataTap {
-  explicit LogTap(const vt100::Terminal& term) : term(term) {}
+// A session log's view of the batched path: the data bytes it was handed, and what the
+// terminal printed, as the text log writes it.
+struct LogTap : DataTap, vt100::PrintObserver {
   void TapData(const std::uint8_t* bytes, std::size_t count) override {
     data.insert(data.end(), bytes, bytes + count);
-    filter.Feed(bytes, count, term.Charset(), text);
   }
-  void TapCommand() override { filter.Interrupt(text); }
-  const vt100::Terminal& term;
+  void Printed(char32_t ch) override { charset::AppendUtf8(ch, text); }
+  void LaidOut(std::uint8_t control) override { text.push_back(static_cast<char>(control)); }
   ByteString data;
-  TextLogFilter filter;
   std::string text;
 };
 
@@ -196,7 +194,9 @@ std::optional<std::string> CheckMessage(const Message& m) {
   }
 }
 
-std::optional<std::string> CheckState(const vt100::Terminal& t, const telnet::TelnetEngine& e) {
+std::optional<std::string> CheckState(const vt100::Terminal& term, const telnet::TelnetEngine& engine) {
+  const vt100::TerminalState& t = term.State();
+  const telnet::EngineState& e = engine.State();
   if (t.CursorCol < 0 || t.CursorCol >= vt100::Columns || t.CursorRow < 0 ||
       t.CursorRow >= vt100::Rows) {
     return "cursor off the screen at row " + Num(t.CursorRow) + ", column " + Num(t.CursorCol);
@@ -240,7 +240,7 @@ bool RowsApart(RowAt rowAt) {
 namespace {
 // A cell holding a cluster holds a character that takes cells, and no cell shows half
 // of a wide one: a left half has its right half beside it, and the other way round.
-std::optional<std::string> CheckCluster(const vt100::Terminal& t, int r, int c) {
+std::optional<std::string> CheckCluster(const vt100::TerminalState& t, int r, int c) {
   const auto isRightHalf = [&](int col) {
     return col < vt100::Columns && t.ScreenText[r][col] == vt100::ClusterByte &&
            t.ScreenText.Rest(r)[col].Ch == 0;
@@ -262,7 +262,8 @@ std::optional<std::string> CheckCluster(const vt100::Terminal& t, int r, int c) 
 }
 }  // namespace
 
-std::optional<std::string> CheckModel(const vt100::Terminal& t) {
+std::optional<std::string> CheckModel(const vt100::Terminal& term) {
+  const vt100::TerminalState& t = term.State();
   if (!RowsApart([&](int r) { return &t.ScreenText[r]; }) ||
       !RowsApart([&](int r) { return &t.ScreenAttr[r]; })) {
     return std::string("two rows of the model share their cells");
@@ -286,7 +287,8 @@ std::optional<std::string> CheckModel(const vt100::Terminal& t) {
   return std::nullopt;
 }
 
-std::optional<std::string> CheckScreen(const vt100::Terminal& t, const CellSurface& surface) {
+std::optional<std::string> CheckScreen(const vt100::Terminal& term, const CellSurface& surface) {
+  const vt100::TerminalState& t = term.State();
   if (!RowsApart([&](int r) { return &surface.Row(r); })) {
     return std::string("two rows of the screen share their cells");
   }
@@ -346,13 +348,13 @@ std::optional<std::string> CompareOutcomes(const PathOutcome& a, const PathOutco
   if (a.replies != b.replies) {
     return "replies " + Describe(a.replies) + " and " + Describe(b.replies) + apart;
   }
-  if (a.engine.TelnetState != b.engine.TelnetState) {
-    return "receive state " + Num(a.engine.TelnetState) + " and " + Num(b.engine.TelnetState) + apart;
+  if (a.engine.State().TelnetState != b.engine.State().TelnetState) {
+    return "receive state " + Num(a.engine.State().TelnetState) + " and " + Num(b.engine.State().TelnetState) + apart;
   }
-  const vt100::Terminal& s = a.term;
-  const vt100::Terminal& t = b.term;
+  const vt100::TerminalState& s = a.term.State();
+  const vt100::TerminalState& t = b.term.State();
   if (s.CursorRow != t.CursorRow || s.CursorCol != t.CursorCol || s.CursorShown != t.CursorShown) {
-    const auto at = [](const vt100::Terminal& u) {
+    const auto at = [](const vt100::TerminalState& u) {
       return Num(u.CursorRow) + "," + Num(u.CursorCol) + (u.CursorShown ? " shown" : " hidden");
     };
     return "cursor at " + at(s) + " and " + at(t) + apart;
@@ -443,9 +445,12 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
     r->term.SetCharset(kind);
   }
   // The batched path runs with a session log on it, which must change nothing there;
-  // the one-byte path tells which bytes were data.
-  LogTap log(batched.term);
+  // the one-byte path tells which bytes were data, and what the data path's rules
+  // make of them is what the text log must hold.
+  LogTap log;
   batched.tap = &log;
+  batched.term.SetPrintObserver(&log);
+  ByteRuleTextLog reference;
   ByteString dataBytes;
   std::vector<ByteString> replies;
   std::vector<ByteString> batchedReplies;
@@ -475,7 +480,7 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
         r->term.InitTerminal();
         if (auto bad = connect(*r)) return bad;
       }
-      log.filter.Reset();  // as the window does at a connect
+      reference.Reset();
     }
     const std::size_t from = n * batch;
     const std::size_t to = std::min(length, from + batch);
@@ -487,11 +492,16 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
     rig.term.CursorHold(true);
     for (std::size_t i = from; i < to; ++i) {
       const std::uint8_t b = stream[i];
-      const std::uint8_t state = rig.engine.TelnetState;
-      const AllowedReply allowed =
-          RepliesFor(state, b, rig.engine.SubnegBuffer[0], rig.engine.SubnegBuffer[1]);
+      const telnet::EngineState& engine = rig.engine.State();
+      const std::uint8_t state = engine.TelnetState;
+      const AllowedReply allowed = RepliesFor(state, b, engine.SubnegBuffer[0], engine.SubnegBuffer[1]);
       rig.engine.Dispatch(b);
-      if (state == StateData && rig.engine.TelnetState == StateData) dataBytes.push_back(b);
+      if (state == StateData && engine.TelnetState == StateData) {
+        dataBytes.push_back(b);
+        reference.Feed(&b, 1, kind);
+      } else if (state == StateData) {
+        reference.Interrupt();
+      }
       const auto where = [&] {
         return " at byte " + Num(static_cast<int>(i)) + " (" + Num(b) + ", receive state " +
                Num(state) + ")";
@@ -531,6 +541,10 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
     return "the log was handed " + Describe({log.data}) + " where the data bytes were " + Describe({dataBytes});
   }
   if (!IsUtf8(log.text)) return "the text log is no UTF-8";
+  if (log.text != reference.text) {
+    return "the terminal printed \"" + log.text + "\" where the data path's rules give \"" +
+           reference.text + "\"";
+  }
   if (auto bad = CompareHistories(rig.surface, batched.surface)) return *bad;
 
   const auto messages = DecodeReplies(replies);

@@ -34,16 +34,16 @@ inline void ExpectOnlyErased(const TerminalRig& rig, int from, int to, bool clea
       SCOPED_TRACE("cell " + std::to_string(r) + "," + std::to_string(c));
       const Cell& cell = rig.surface.At(c, r);
       if (At(r, c) >= from && At(r, c) <= to) {
-        ASSERT_EQ(rig.term.ScreenText[r][c], ' ');
-        ASSERT_EQ(rig.term.ScreenAttr[r][c], vt100::PlainAttr);
+        ASSERT_EQ(rig.term.State().ScreenText[r][c], ' ');
+        ASSERT_EQ(rig.term.State().ScreenAttr[r][c], vt100::PlainAttr);
         ASSERT_EQ(cell.Glyph, ' ');
         ASSERT_EQ(cell.Back, kDarkBlue);
         if (!clears) {
           ASSERT_EQ(cell.Flags, FontBold);
         }
       } else {
-        ASSERT_EQ(rig.term.ScreenText[r][c], 'A' + r);
-        ASSERT_EQ(rig.term.ScreenAttr[r][c], 32);
+        ASSERT_EQ(rig.term.State().ScreenText[r][c], 'A' + r);
+        ASSERT_EQ(rig.term.State().ScreenAttr[r][c], 32);
         ASSERT_EQ(cell.Glyph, 'A' + r);
         ASSERT_EQ(cell.Text, kDarkGreen);
         ASSERT_EQ(cell.Back, kGrey);

@@ -59,13 +59,13 @@ struct TerminalRig {
 
   // "row,column" of the cursor.
   std::string CursorAt() const {
-    return std::to_string(term.CursorRow) + "," + std::to_string(term.CursorCol);
+    return std::to_string(term.State().CursorRow) + "," + std::to_string(term.State().CursorCol);
   }
   std::string ModelRow(int row) const {
-    return std::string(term.ScreenText[row].begin(), term.ScreenText[row].end());
+    return std::string(term.State().ScreenText[row].begin(), term.State().ScreenText[row].end());
   }
   std::string AttrRow(int row) const {
-    return std::string(term.ScreenAttr[row].begin(), term.ScreenAttr[row].end());
+    return std::string(term.State().ScreenAttr[row].begin(), term.State().ScreenAttr[row].end());
   }
   // What a row of the grid shows, in UTF-8: each cell's characters, a wide one once,
   // trailing blanks left out.
@@ -140,7 +140,7 @@ Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts,
     from = cut;
   }
   rig.Feed(ByteString(input.begin() + static_cast<std::ptrdiff_t>(from), input.end()));
-  Outcome out{rig.sender.sends, {}, {}, rig.engine.TelnetState, {}, rig.CursorAt(), {}, {}};
+  Outcome out{rig.sender.sends, {}, {}, rig.engine.State().TelnetState, {}, rig.CursorAt(), {}, {}};
   for (int r = 0; r < vt100::Rows; ++r) {
     out.model += rig.ModelRow(r);
     out.surface += rig.surface.RowText(r);

@@ -2,6 +2,7 @@
 // changes nothing that is sent or shown.
 #include <gtest/gtest.h>
 
+#include "Poke.h"
 #include "TerminalRig.h"
 #include "TraceCapture.h"
 
@@ -73,9 +74,9 @@ TEST(NegotiationTrace, AStateWithoutHandlerDropsTheByteAndSaysSo) {
   TraceCapture capture;
   TerminalRig rig;
   rig.traceTelnet = true;
-  rig.engine.TelnetState = 3;
+  Poke(rig.engine).TelnetState = 3;
   rig.Feed("x");
-  EXPECT_EQ(rig.engine.TelnetState, 3);
+  EXPECT_EQ(rig.engine.State().TelnetState, 3);
   EXPECT_EQ(rig.ModelRow(0), Padded(""));
   if constexpr (trace::Enabled) {
     EXPECT_EQ(capture.lines, Lines{"Invalid 'next (3)' processing routine in cmd loop"});

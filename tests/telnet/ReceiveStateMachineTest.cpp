@@ -85,8 +85,8 @@ TEST(ReceiveStateMachine, IacSeOutsideRepeatsTheLastSendReply) {
   rig.Feed(Bytes({255, 250, 24, 0, 255, 240, 255, 240}));
   EXPECT_TRUE(rig.sender.sends.empty());
   // Slots past a shorter subnegotiation keep older values.
-  EXPECT_EQ(rig.engine.SubnegBuffer[0], 24);
-  EXPECT_EQ(rig.engine.SubnegBuffer[1], 0);
+  EXPECT_EQ(rig.engine.State().SubnegBuffer[0], 24);
+  EXPECT_EQ(rig.engine.State().SubnegBuffer[1], 0);
 }
 
 TEST(ReceiveStateMachine, OversizedSubnegotiationIsBounded) {
@@ -94,8 +94,8 @@ TEST(ReceiveStateMachine, OversizedSubnegotiationIsBounded) {
   ByteString input = Bytes({255, 250});
   input.insert(input.end(), 100000, 7);
   rig.Feed(input);
-  EXPECT_EQ(rig.engine.TelnetState, StateSubneg);
-  EXPECT_EQ(rig.engine.SubnegCount, telnet::TelnetEngine::SubnegSlots);
+  EXPECT_EQ(rig.engine.State().TelnetState, StateSubneg);
+  EXPECT_EQ(rig.engine.State().SubnegCount, telnet::TelnetEngine::SubnegSlots);
   rig.Feed(Bytes({255, 240}));
   rig.Feed("ok");
   EXPECT_EQ(rig.ModelRow(0), Padded("ok"));

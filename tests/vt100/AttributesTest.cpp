@@ -7,6 +7,7 @@
 
 #include "Colors.h"
 #include "RepaintRig.h"
+#include "Poke.h"
 #include "TerminalRig.h"
 
 #define ESC "\x1b"
@@ -38,8 +39,8 @@ TEST(Attributes, EffectOfEveryCode) {
     rig.term.ApplyAttribute(static_cast<std::uint8_t>(code));
     rig.term.ProcessDataByte('x');
 
-    EXPECT_EQ(rig.term.CurrentAttr, want.attr);
-    EXPECT_EQ(rig.term.ScreenAttr[0][0], want.attr);
+    EXPECT_EQ(rig.term.State().CurrentAttr, want.attr);
+    EXPECT_EQ(rig.term.State().ScreenAttr[0][0], want.attr);
     const Cell& cell = rig.surface.At(0, 0);
     EXPECT_EQ(cell.Flags, want.flags);
     EXPECT_EQ(cell.Text, want.text);
@@ -68,7 +69,7 @@ TEST(Repaint, MixedAttributesRunByRun) {
   // Every cell is drawn in its own cell.
   for (int r = 0; r < vt100::Rows; ++r) {
     for (int c = 0; c < vt100::Columns; ++c) {
-      ASSERT_EQ(rig.surface.At(c, r).Glyph, rig.term.ScreenText[r][c]) << r << "," << c;
+      ASSERT_EQ(rig.surface.At(c, r).Glyph, rig.term.State().ScreenText[r][c]) << r << "," << c;
     }
   }
 
@@ -96,10 +97,10 @@ TEST(Repaint, MixedAttributesRunByRun) {
   }
 
   // The kept attribute is in force again, and the cursor block is back.
-  EXPECT_EQ(rig.term.CurrentAttr, 33);
+  EXPECT_EQ(rig.term.State().CurrentAttr, 33);
   EXPECT_TRUE(rig.surface.At(0, 3).Inverted);
   rig.Feed("x");
-  EXPECT_EQ(rig.term.ScreenAttr[3][0], 33);
+  EXPECT_EQ(rig.term.State().ScreenAttr[3][0], 33);
   EXPECT_EQ(rig.surface.At(0, 3).Text, kYellow);
 }
 
@@ -108,21 +109,21 @@ TEST(Repaint, MixedAttributesRunByRun) {
 TEST(Repaint, AnyAttributeCharacter) {
   RepaintRig rig;
   rig.Feed(ESC "[25;1Habcdefgh");
-  auto& attrs = rig.term.ScreenAttr[24];
+  auto& attrs = Poke(rig.term).ScreenAttr[24];
   attrs.fill(31);
   attrs[0] = attrs[1] = 2;  // codes that ApplyAttribute ignores
   attrs[2] = 200;
   attrs[3] = vt100::PlainAttr;
-  rig.term.CurrentAttr = vt100::PlainAttr;
+  Poke(rig.term).CurrentAttr = vt100::PlainAttr;
   rig.recorder.texts.clear();
   rig.term.RepaintScreen();
 
   EXPECT_EQ(rig.recorder.texts.size(), 24u + 4u);
   for (int c = 0; c < vt100::Columns; ++c) {
-    EXPECT_EQ(rig.surface.At(c, 24).Glyph, rig.term.ScreenText[24][c]);
+    EXPECT_EQ(rig.surface.At(c, 24).Glyph, rig.term.State().ScreenText[24][c]);
   }
   EXPECT_EQ(rig.surface.At(4, 24).Text, kDarkRed);
-  EXPECT_EQ(rig.term.CurrentAttr, vt100::PlainAttr);
+  EXPECT_EQ(rig.term.State().CurrentAttr, vt100::PlainAttr);
   rig.Feed(ESC "[1;1Hx");
   EXPECT_EQ(rig.surface.At(0, 0).Text, kBlack);
   EXPECT_EQ(rig.surface.At(0, 0).Back, kGrey);
@@ -158,7 +159,7 @@ TEST(Repaint, TextPrintedAfterARestoreLooksAsWithoutIt) {
       EXPECT_EQ(got.Back, want.Back) << "column " << c;
     }
     EXPECT_EQ(restored.AttrRow(4), plain.AttrRow(4));
-    EXPECT_EQ(restored.term.CurrentAttr, plain.term.CurrentAttr);
+    EXPECT_EQ(restored.term.State().CurrentAttr, plain.term.State().CurrentAttr);
   }
 }
 
@@ -168,7 +169,7 @@ TEST(Repaint, DuringABatchTheCursorBlockIsLeftToTheBatch) {
   rig.host.receiving = true;
   rig.term.CursorHold(true);
   rig.term.RepaintScreen();
-  EXPECT_FALSE(rig.term.CursorShown);
+  EXPECT_FALSE(rig.term.State().CursorShown);
   EXPECT_FALSE(rig.surface.At(3, 0).Inverted);
   rig.term.CursorHold(false);
   EXPECT_TRUE(rig.surface.At(3, 0).Inverted);

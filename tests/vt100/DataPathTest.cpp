@@ -4,6 +4,7 @@
 
 #include "Colors.h"
 #include "RepaintRig.h"
+#include "Poke.h"
 #include "TerminalRig.h"
 
 namespace {
@@ -23,9 +24,9 @@ TEST(InitTerminal, BlankGreyScreenWithTheCursorAtTheTopLeft) {
   EXPECT_EQ(rig.host.sizedWidth, 640);
   EXPECT_EQ(rig.host.sizedHeight, 400);
   EXPECT_EQ(rig.host.timerEnables, 1);
-  EXPECT_TRUE(rig.term.ScreenReady);
-  EXPECT_EQ(rig.term.ScrollRect, (PixelRect{0, 0, 640, 400}));
-  EXPECT_EQ(rig.term.ClipRect, rig.term.ScrollRect);
+  EXPECT_TRUE(rig.term.State().ScreenReady);
+  EXPECT_EQ(rig.term.State().ScrollRect, (PixelRect{0, 0, 640, 400}));
+  EXPECT_EQ(rig.term.State().ClipRect, rig.term.State().ScrollRect);
   for (int r = 0; r < vt100::Rows; ++r) {
     EXPECT_EQ(rig.ModelRow(r), Padded(""));
     EXPECT_EQ(rig.AttrRow(r), std::string(80, '0'));
@@ -41,20 +42,20 @@ TEST(InitTerminal, BlankGreyScreenWithTheCursorAtTheTopLeft) {
 
 TEST(InitTerminal, ANewConnectionClearsTheScreenButKeepsTabStops) {
   TerminalRig rig;
-  rig.term.TabStops[0] = 8;
-  rig.term.TabCount = 1;
+  Poke(rig.term).TabStops[0] = 8;
+  Poke(rig.term).TabCount = 1;
   rig.Feed("text\r\nmore\x1b[");
   rig.term.InitTerminal();
   EXPECT_EQ(rig.ModelRow(0), Padded(""));
   EXPECT_EQ(rig.surface.RowText(1), Padded(""));
   EXPECT_EQ(Cursor(rig), "0,0");
-  EXPECT_FALSE(rig.term.InEscape);
+  EXPECT_FALSE(rig.term.State().InEscape);
   EXPECT_TRUE(rig.surface.At(0, 0).Inverted);
   EXPECT_FALSE(rig.surface.At(4, 1).Inverted);
-  EXPECT_EQ(rig.term.TabStops[0], 8);
-  EXPECT_EQ(rig.term.TabCount, 1);
+  EXPECT_EQ(rig.term.State().TabStops[0], 8);
+  EXPECT_EQ(rig.term.State().TabCount, 1);
   rig.Feed("\t!");
-  EXPECT_EQ(rig.term.ScreenText[0][8], '!');
+  EXPECT_EQ(rig.term.State().ScreenText[0][8], '!');
 }
 
 TEST(DataPath, PrintingAndControlCharacters) {
@@ -121,9 +122,9 @@ TEST(DataPath, EveryOtherByteIsDrawnAndStored) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i % 60 == 0) rig.Feed("\r\n");
     rig.Feed(ByteString{static_cast<std::uint8_t>(bytes[i])});
-    const int row = rig.term.CursorRow;
-    const int col = rig.term.CursorCol - 1;
-    ASSERT_EQ(rig.term.ScreenText[row][col], bytes[i]) << "byte " << bytes[i];
+    const int row = rig.term.State().CursorRow;
+    const int col = rig.term.State().CursorCol - 1;
+    ASSERT_EQ(rig.term.State().ScreenText[row][col], bytes[i]) << "byte " << bytes[i];
     ASSERT_EQ(rig.surface.At(col, row).Glyph, bytes[i]) << "byte " << bytes[i];
   }
 }
@@ -134,7 +135,7 @@ TEST(DataPath, ByteFFStartsACommandUnlessInAnEscape) {
   EXPECT_EQ(rig.ModelRow(0), Padded(""));
   EXPECT_EQ(rig.term.ProcessDataByte(27), vt100::StateData);
   EXPECT_EQ(rig.term.ProcessDataByte(255), vt100::StateData);
-  EXPECT_FALSE(rig.term.InEscape);  // a letter of the character set: a final
+  EXPECT_FALSE(rig.term.State().InEscape);  // a letter of the character set: a final
 }
 
 TEST(DataPath, TabStopsAreSearchedInTheOrderSet) {
@@ -153,9 +154,9 @@ TEST(DataPath, TabStopsAreSearchedInTheOrderSet) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TerminalRig rig;
-    for (std::size_t i = 0; i < row.stops.size(); ++i) rig.term.TabStops[i] = row.stops[i];
+    for (std::size_t i = 0; i < row.stops.size(); ++i) Poke(rig.term).TabStops[i] = row.stops[i];
     rig.Feed(row.before + "\t");
-    EXPECT_EQ(rig.term.CursorCol, row.column);
+    EXPECT_EQ(rig.term.State().CursorCol, row.column);
   }
 }
 
@@ -175,8 +176,8 @@ TEST(Scrolling, LineFeedOnTheLastRow) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TerminalRig rig;
-    rig.term.ScrollRect.Top = row.scrollTop;
-    rig.term.ClipRect = rig.term.ScrollRect;
+    Poke(rig.term).ScrollRect.Top = row.scrollTop;
+    Poke(rig.term).ClipRect = rig.term.State().ScrollRect;
     FillRows(rig);
     rig.Feed("\n");
     EXPECT_EQ(Cursor(rig), "24,1");
@@ -206,7 +207,7 @@ TEST(Scrolling, ManyScrollsInARegionKeepModelAndScreenInStep) {
     EXPECT_EQ(rig.surface.RowText(r), Padded(expected)) << "row " << r;
     // Each line was printed in its own colour, "x" in the last one.
     const int attr = r < 10 ? '0' : r == 11 ? 30 + 59 % 8 : 30 + (35 + r) % 8;
-    EXPECT_EQ(rig.term.ScreenAttr[r][0], attr) << "row " << r;
+    EXPECT_EQ(rig.term.State().ScreenAttr[r][0], attr) << "row " << r;
   }
   EXPECT_EQ(rig.AttrRow(11).substr(1), std::string(79, '0'));
   EXPECT_EQ(rig.surface.At(0, 24).Text, kYellow);     // 33
@@ -234,12 +235,12 @@ TEST(CursorBlock, HiddenForABatchAndShownAtTheNewCell) {
   rig.Feed("abc");
   EXPECT_FALSE(rig.surface.At(0, 0).Inverted);
   EXPECT_TRUE(rig.surface.At(3, 0).Inverted);
-  EXPECT_TRUE(rig.term.CursorShown);
+  EXPECT_TRUE(rig.term.State().CursorShown);
 
   rig.term.CursorTimerTick();  // dark half of the blink
   EXPECT_FALSE(rig.surface.At(3, 0).Inverted);
   rig.Feed("d");
-  EXPECT_FALSE(rig.term.CursorShown);
+  EXPECT_FALSE(rig.term.State().CursorShown);
   EXPECT_FALSE(rig.surface.At(4, 0).Inverted);
   rig.term.CursorTimerTick();
   EXPECT_TRUE(rig.surface.At(4, 0).Inverted);
@@ -249,14 +250,14 @@ TEST(CursorBlock, TickWhileReceivingChangesNothing) {
   TerminalRig rig;
   rig.host.receiving = true;
   rig.term.CursorTimerTick();
-  EXPECT_TRUE(rig.term.CursorShown);
+  EXPECT_TRUE(rig.term.State().CursorShown);
   EXPECT_TRUE(rig.surface.At(0, 0).Inverted);
 }
 
 TEST(CursorBlock, ShowTwiceRestoresTheCellButKeepsTheFlag) {
   TerminalRig rig;
   rig.term.ShowCursor();
-  EXPECT_TRUE(rig.term.CursorShown);
+  EXPECT_TRUE(rig.term.State().CursorShown);
   EXPECT_FALSE(rig.surface.At(0, 0).Inverted);
 }
 
@@ -264,7 +265,7 @@ TEST(Minimized, OnlyTheModelChangesUntilTheRepaint) {
   TerminalRig rig;
   rig.surface.SetMinimized(true);
   rig.term.CursorTimerTick();
-  EXPECT_FALSE(rig.term.CursorShown);
+  EXPECT_FALSE(rig.term.State().CursorShown);
   EXPECT_TRUE(rig.surface.At(0, 0).Inverted);  // nothing drawn
   FillRows(rig);
   rig.Feed("\r\nhidden");

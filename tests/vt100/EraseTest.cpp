@@ -55,9 +55,9 @@ TEST(Erase, EachOperationAtTheEdgesOfTheScreen) {
     Prepare(rig, row.row, row.col);
     Call(rig, row.op);
 
-    EXPECT_EQ(rig.term.CursorRow, row.row);
-    EXPECT_EQ(rig.term.CursorCol, row.col);
-    EXPECT_EQ(rig.term.CurrentAttr, 44);
+    EXPECT_EQ(rig.term.State().CursorRow, row.row);
+    EXPECT_EQ(rig.term.State().CursorCol, row.col);
+    EXPECT_EQ(rig.term.State().CurrentAttr, 44);
     EXPECT_EQ(rig.surface.CurrentFlags(), FontBold);
     ExpectOnlyErased(rig, row.from, row.to);
   }
@@ -79,13 +79,13 @@ TEST(Erase, ClearScreenMakesTheColoursInForceThePlainOnes) {
     TerminalRig rig;
     Prepare(rig, 9, 19);
     rig.Feed(ESC "[0m" + row.attribute);
-    const std::uint8_t attr = rig.term.CurrentAttr;
+    const std::uint8_t attr = rig.term.State().CurrentAttr;
     Call(rig, &Terminal::ClearScreen);
 
     EXPECT_EQ(rig.CursorAt(), "0,0");
-    EXPECT_EQ(rig.term.CurrentAttr, attr);
-    EXPECT_EQ(rig.term.DefaultTextColor, row.plainText);
-    EXPECT_EQ(rig.term.DefaultBackColor, row.plainBack);
+    EXPECT_EQ(rig.term.State().CurrentAttr, attr);
+    EXPECT_EQ(rig.term.State().DefaultTextColor, row.plainText);
+    EXPECT_EQ(rig.term.State().DefaultBackColor, row.plainBack);
     for (int r = 0; r < vt100::Rows; ++r) {
       EXPECT_EQ(rig.ModelRow(r), Padded(""));
       EXPECT_EQ(rig.AttrRow(r), std::string(80, '0'));

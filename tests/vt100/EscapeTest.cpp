@@ -9,6 +9,7 @@
 
 #include "Colors.h"
 #include "FilledScreen.h"
+#include "Poke.h"
 #include "TerminalRig.h"
 #include "Trace.h"
 
@@ -120,7 +121,7 @@ TEST(EscapeSequences, CursorModelAndSurface) {
     TerminalRig rig;
     rig.Feed(c.input);
     EXPECT_EQ(rig.CursorAt(), c.cursor);
-    EXPECT_FALSE(rig.term.InEscape);
+    EXPECT_FALSE(rig.term.State().InEscape);
     EXPECT_TRUE(rig.sender.sends.empty());
     for (int r = 0; r < vt100::Rows; ++r) {
       std::string want;
@@ -173,7 +174,7 @@ TEST(EscapeSequences, EraseSequencesBlankTheirCells) {
     TerminalRig rig;
     rig.Feed(kErasePrefix + c.input);
     EXPECT_EQ(rig.CursorAt(), c.cursor);
-    EXPECT_EQ(rig.term.DefaultBackColor, c.clears ? kDarkBlue : kGrey);
+    EXPECT_EQ(rig.term.State().DefaultBackColor, c.clears ? kDarkBlue : kGrey);
     ExpectOnlyErased(rig, c.from, c.to, c.clears);
   }
 }
@@ -214,10 +215,10 @@ TEST(EscapeSequences, AttributeListsApplyEveryParameter) {
     SCOPED_TRACE(c.name);
     TerminalRig rig;
     rig.Feed(c.input + "x");
-    const int col = rig.term.CursorCol - 1;
-    ASSERT_EQ(rig.term.ScreenText[0][col], 'x');
-    EXPECT_EQ(rig.term.CurrentAttr, c.currentAttr);
-    EXPECT_EQ(rig.term.ScreenAttr[0][col], c.currentAttr);
+    const int col = rig.term.State().CursorCol - 1;
+    ASSERT_EQ(rig.term.State().ScreenText[0][col], 'x');
+    EXPECT_EQ(rig.term.State().CurrentAttr, c.currentAttr);
+    EXPECT_EQ(rig.term.State().ScreenAttr[0][col], c.currentAttr);
     const Cell& cell = rig.surface.At(col, 0);
     EXPECT_EQ(cell.Flags, c.flags);
     EXPECT_EQ(cell.Text, c.text);
@@ -244,30 +245,30 @@ TEST(EscapeSequences, TabStopsFillInOrderAndTheTableIsBounded) {
   // Set 21 stops at columns 1 to 21: every slot.
   for (int col = 1; col <= vt100::TabSlots; ++col) {
     rig.Feed(ESC "[1;" + std::to_string(col + 1) + "H" ESC "H");
-    EXPECT_EQ(rig.term.CursorCol, col);  // ESC H does not move the cursor
+    EXPECT_EQ(rig.term.State().CursorCol, col);  // ESC H does not move the cursor
   }
-  ASSERT_EQ(rig.term.TabCount, 21);
-  for (int i = 0; i < vt100::TabSlots; ++i) EXPECT_EQ(rig.term.TabStops[i], i + 1);
+  ASSERT_EQ(rig.term.State().TabCount, 21);
+  for (int i = 0; i < vt100::TabSlots; ++i) EXPECT_EQ(rig.term.State().TabStops[i], i + 1);
 
   // A 22nd is dropped: nothing is written past the table.
   rig.Feed(ESC "[1;31H" ESC "H");
-  EXPECT_EQ(rig.term.TabCount, 21);
-  EXPECT_EQ(rig.term.TabStops[20], 21);
+  EXPECT_EQ(rig.term.State().TabCount, 21);
+  EXPECT_EQ(rig.term.State().TabStops[20], 21);
 
   // ESC [ g clears 20 of the 21 slots and keeps counting.
   rig.Feed(ESC "[g");
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(rig.term.TabStops[i], 0);
-  EXPECT_EQ(rig.term.TabStops[20], 21);
-  EXPECT_EQ(rig.term.TabCount, 21);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(rig.term.State().TabStops[i], 0);
+  EXPECT_EQ(rig.term.State().TabStops[20], 21);
+  EXPECT_EQ(rig.term.State().TabCount, 21);
   rig.Feed("\r\t");
-  EXPECT_EQ(rig.term.CursorCol, 21);  // slot 20 is the fallback of tab
+  EXPECT_EQ(rig.term.State().CursorCol, 21);  // slot 20 is the fallback of tab
 
   // Below the bound, a stop set after clearing goes into the next slot, not slot 0.
   TerminalRig fresh;
   fresh.Feed(ESC "[1;9H" ESC "H" ESC "[1;17H" ESC "H" ESC "[3g" ESC "[1;5H" ESC "H");
-  EXPECT_EQ(fresh.term.TabCount, 3);
-  EXPECT_EQ(fresh.term.TabStops[0], 0);
-  EXPECT_EQ(fresh.term.TabStops[2], 4);
+  EXPECT_EQ(fresh.term.State().TabCount, 3);
+  EXPECT_EQ(fresh.term.State().TabStops[0], 0);
+  EXPECT_EQ(fresh.term.State().TabStops[2], 4);
 }
 
 TEST(EscapeSequences, ScrollRegionTopAndClipArea) {
@@ -291,10 +292,10 @@ TEST(EscapeSequences, ScrollRegionTopAndClipArea) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.input);
     TerminalRig rig;
-    rig.term.ClipRect = {1, 2, 3, 4};
+    Poke(rig.term).ClipRect = {1, 2, 3, 4};
     rig.Feed(row.input);
-    EXPECT_EQ(rig.term.ScrollRect, (PixelRect{0, row.top, 640, 400}));
-    EXPECT_EQ(rig.term.ClipRect, rig.term.ScrollRect);
+    EXPECT_EQ(rig.term.State().ScrollRect, (PixelRect{0, row.top, 640, 400}));
+    EXPECT_EQ(rig.term.State().ClipRect, rig.term.State().ScrollRect);
 
     rig.Feed(FilledScreen() + "\n");
     EXPECT_EQ(rig.ModelRow(0), Padded(std::string(80, row.row0After[0])));
@@ -356,12 +357,12 @@ TEST(EscapeSequences, ArbitraryBytesKeepTheCursorOnTheScreen) {
     std::string input;
     for (int i = 0; i < 40; ++i) input += pieces[random() % std::size(pieces)];
     rig.Feed(input);
-    ASSERT_GE(rig.term.CursorRow, 0);
-    ASSERT_LE(rig.term.CursorRow, 24);
-    ASSERT_GE(rig.term.CursorCol, 0);
-    ASSERT_LE(rig.term.CursorCol, 79);
-    ASSERT_LE(rig.term.TabCount, 21);
-    ASSERT_LE(rig.term.EscBuffer.size(), 16u);
+    ASSERT_GE(rig.term.State().CursorRow, 0);
+    ASSERT_LE(rig.term.State().CursorRow, 24);
+    ASSERT_GE(rig.term.State().CursorCol, 0);
+    ASSERT_LE(rig.term.State().CursorCol, 79);
+    ASSERT_LE(rig.term.State().TabCount, 21);
+    ASSERT_LE(rig.term.State().EscBuffer.size(), 16u);
   }
   EXPECT_TRUE(rig.sender.sends.empty());
 }

@@ -5,7 +5,7 @@
 
 #include "CaseFold.h"
 #include "CellSurface.h"
-#include "Cp1252.h"
+#include "CellText.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const ByteTable& ShownBytes(bool folded) {
   static const auto tables = [] {
     std::array<ByteTable, 2> t{};
     for (int b = 0; b < 256; ++b) {
-      t[0][b] = cp1252::ToUnicode(static_cast<std::uint8_t>(b));
+      t[0][b] = CellByteCharacter(static_cast<std::uint8_t>(b));
       t[1][b] = casefold::Fold(t[0][b]);
     }
     return t;
@@ -62,19 +62,17 @@ void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
     for (int c = 0; c < kColumns; ++c) text_[c] = shown[row.Cells[c].Glyph];
     length = kColumns;
   } else {
-    // What AppendCellCharacters gives, folded as it goes.
-    const auto fold = [this](char32_t ch) { return matchCase_ ? ch : casefold::Fold(ch); };
+    // The characters the cells show, folded as they come.
+    const auto put = [this, &length](char32_t ch) {
+      text_[length++] = matchCase_ ? ch : casefold::Fold(ch);
+    };
     for (int c = 0; c < kColumns; ++c) {
       const Cell& cell = row.Cells[c];
       const std::size_t from = length;
       if (!(cell.Flags & CellCluster)) {
-        text_[length++] = shown[cell.Glyph];
-      } else if (!(cell.Flags & CellWideRight)) {
-        const Cluster& cluster = (*row.Clusters)[c];
-        text_[length++] = fold(cluster.Ch);
-        for (char32_t mark : cluster.Marks) {
-          if (mark != 0) text_[length++] = fold(mark);
-        }
+        text_[length++] = shown[cell.Glyph];  // the same character, from the table
+      } else {
+        ForEachCellCharacter(cell, &(*row.Clusters)[c], put);
       }
       std::fill(cellOf_.begin() + static_cast<std::ptrdiff_t>(from),
                 cellOf_.begin() + static_cast<std::ptrdiff_t>(length),

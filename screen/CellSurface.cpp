@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Cp1252.h"
+#include "CellText.h"
 
 CellSurface::CellSurface(int cellWidth, int cellHeight)
     : cellWidth_(std::clamp(cellWidth, 1, MaxCellSize)),
@@ -68,20 +68,6 @@ void CellSurface::WriteKeepingBack(GridRow& row, int col, const std::uint8_t* te
   row.Settle();
   Cell* cells = row.Cells.data() + col;
   for (int i = 0; i < n; ++i) cells[i] = Cell{text[i], pen_.Flags, false, pen_.Text, cells[i].Back};
-}
-
-void AppendCellCharacters(const GridRow& row, int col, std::u32string& text) {
-  const Cell& cell = row.Cells[col];
-  if (!(cell.Flags & CellCluster)) {
-    text.push_back(cp1252::ToUnicode(cell.Glyph));
-    return;
-  }
-  if (cell.Flags & CellWideRight) return;
-  const Cluster& cluster = (*row.Clusters)[col];
-  text.push_back(cluster.Ch);
-  for (char32_t mark : cluster.Marks) {
-    if (mark != 0) text.push_back(mark);
-  }
 }
 
 std::u32string CellSurface::CellCharacters(int col, int row) const {

@@ -1,5 +1,5 @@
-// The session log fed by the telnet engine: what the host's streams leave in the text
-// and the raw file, byte for byte, however the stream is cut into batches; and what
+// The session log fed by the telnet engine and the terminal: what the host's streams
+// leave in the text and the raw file, byte for byte, however the stream is cut into batches; and what
 // happens when the file cannot be opened or written.
 #include <gtest/gtest.h>
 
@@ -68,13 +68,13 @@ std::string Logged(const LogRow& row, SessionLog::Kind kind, std::size_t cut, co
   std::unique_ptr<SessionLog> log = SessionLog::Open(path, kind, false, &reason);
   EXPECT_TRUE(log) << reason;
   if (!log) return {};
-  const charset::Kind set = row.charset;
-  log->SetCharsetSource([set] { return set; });
   rig.tap = log.get();
+  rig.term.SetPrintObserver(log.get());
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.host.data());
   rig.Feed(bytes, cut);
   rig.Feed(bytes + cut, row.host.size() - cut);
   rig.tap = nullptr;
+  rig.term.SetPrintObserver(nullptr);
   log.reset();
   return ReadFile(path);
 }
@@ -105,7 +105,9 @@ TEST(SessionLog, NotesTakeLinesOfTheirOwnInTheTextLogAlone) {
     std::unique_ptr<SessionLog> log = SessionLog::Open(path, kind, false, nullptr);
     ASSERT_TRUE(log);
     log->Note("start");
+    // As the receive path hands them on: the data bytes, and what the terminal printed.
     log->TapData(bytes, 8);
+    for (int i = 0; i < 8; ++i) log->Printed(bytes[i]);
     log->Note("end");
     log.reset();
     EXPECT_EQ(ReadFile(path), expected);

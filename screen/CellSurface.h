@@ -88,11 +88,6 @@ struct alignas(64) GridRow {
   }
 };
 
-// The characters a cell of a row shows, as Unicode, appended to `text`: its byte's
-// Windows-1252 character, or its cluster; nothing for the right half of a wide
-// character.
-void AppendCellCharacters(const GridRow& row, int col, std::u32string& text);
-
 class CellSurface final : public Surface {
  public:
   static constexpr int Columns = GridRow::Columns;
@@ -114,8 +109,7 @@ class CellSurface final : public Surface {
   }
   // The clusters of a row's cells, or null while none of its cells ever held one.
   const RowClusters* Clusters(int row) const { return rows_[row]->Clusters.get(); }
-  // The characters a cell shows, as Unicode: its byte's Windows-1252 character, or
-  // its cluster; nothing for the right half of a wide character.
+  // The characters a cell shows, as Unicode (CellText.h).
   std::u32string CellCharacters(int col, int row) const;
   // The glyph bytes of one row, for tests and diagnostics.
   std::string RowText(int row) const;

@@ -1,6 +1,6 @@
 #pragma once
 // Finding text in the lines of a cell grid: its history and its screen. A match lies
-// within one line; its text is the characters the cells show (AppendCellCharacters),
+// within one line; its text is the characters the cells show (CellText.h),
 // so a character of any character set is found as it is shown. Matches are kept in
 // the order of the text, oldest line first, and do not overlap.
 //

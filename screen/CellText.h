@@ -1,0 +1,39 @@
+#pragma once
+// The characters a cell shows, as Unicode: the one rule that the copy, the screen
+// dump, the finder and the glyph painter read cells by. A cell shows its byte's
+// Windows-1252 character, or, when it holds a cluster, the cluster's character and
+// the marks that join it; the right half of a wide character shows nothing of its
+// own (its left half shows the character).
+#include <cstdint>
+#include <string>
+
+#include "CellSurface.h"
+#include "Cp1252.h"
+
+inline char32_t CellByteCharacter(std::uint8_t glyph) { return cp1252::ToUnicode(glyph); }
+
+template <class Put>
+void ForEachClusterCharacter(const Cluster& cluster, Put&& put) {
+  put(cluster.Ch);
+  for (char32_t mark : cluster.Marks) {
+    if (mark != 0) put(mark);
+  }
+}
+
+// Calls put(ch) for each character `cell` shows; `cluster` is its row's cluster for
+// the cell, read only when the cell holds one.
+template <class Put>
+void ForEachCellCharacter(const Cell& cell, const Cluster* cluster, Put&& put) {
+  if (!(cell.Flags & CellCluster)) {
+    put(CellByteCharacter(cell.Glyph));
+  } else if (!(cell.Flags & CellWideRight)) {
+    ForEachClusterCharacter(*cluster, put);
+  }
+}
+
+// Appends the characters the cell at `col` of `row` shows; the row is settled.
+inline void AppendCellCharacters(const GridRow& row, int col, std::u32string& text) {
+  const Cluster* cluster = row.Clusters ? &(*row.Clusters)[static_cast<std::size_t>(col)] : nullptr;
+  ForEachCellCharacter(row.Cells[static_cast<std::size_t>(col)], cluster,
+                       [&text](char32_t ch) { text.push_back(ch); });
+}

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Charset.h"
+#include "Cp1252.h"
 
 namespace {
 std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
@@ -45,6 +46,18 @@ void SessionLog::TapData(const std::uint8_t* bytes, std::size_t count) {
   if (kind_ == Kind::Raw) pending_.append(reinterpret_cast<const char*>(bytes), count);
   // Once a run for either kind: the text log's characters came with the run.
   if (pending_.size() >= FlushAt) Flush();
+}
+
+void SessionLog::PrintedBytes(const std::uint8_t* bytes, std::size_t count) {
+  if (kind_ != Kind::Text || Failed() || count == 0) return;
+  for (std::size_t i = 0; i < count;) {
+    // Printable ASCII, nearly all of it, a run at a time.
+    const std::size_t from = i;
+    while (i < count && bytes[i] < 0x7F) ++i;
+    pending_.append(reinterpret_cast<const char*>(bytes + from), i - from);
+    if (i < count) charset::AppendUtf8(cp1252::ToUnicode(bytes[i++]), pending_);
+  }
+  atLineStart_ = false;
 }
 
 void SessionLog::Printed(char32_t ch) {

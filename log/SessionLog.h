@@ -35,6 +35,7 @@ class SessionLog final : public telnet::DataTap, public vt100::PrintObserver {
   // telnet::DataTap: every data byte, for the raw log.
   void TapData(const std::uint8_t* bytes, std::size_t count) override;
   // vt100::PrintObserver: what the terminal prints, for the text log.
+  void PrintedBytes(const std::uint8_t* bytes, std::size_t count) override;
   void Printed(char32_t ch) override;
   void LaidOut(std::uint8_t control) override;
 

@@ -100,6 +100,7 @@ class TelnetEngine : private EngineState {
     }
     TelnetState = state;
     if (count > run) tap.TapData(bytes + run, count - run);
+    terminal.FlushPrinted();
   }
 
   // Run once the TCP connection is up: fresh negotiation flags and our opening offer.

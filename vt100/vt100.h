@@ -3,6 +3,7 @@
 // operation that draws also writes the model, so the screen can be redrawn from it;
 // while the window is minimized only the model changes.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -118,6 +119,10 @@ struct TerminalState {
 class PrintObserver {
  public:
   virtual ~PrintObserver() = default;
+  // Characters the short way printed, a byte each, in its Windows-1252 reading: in
+  // every character set the bytes the short way takes read so. Told in runs, since
+  // a call a character would cost the logged receive path half its speed.
+  virtual void PrintedBytes(const std::uint8_t* bytes, std::size_t count) = 0;
   virtual void Printed(char32_t ch) = 0;
   virtual void LaidOut(std::uint8_t control) = 0;
 };
@@ -130,7 +135,17 @@ class Terminal : private TerminalState {
 
   const TerminalState& State() const { return *this; }
   // What prints from now on is told to `observer` as well; null for no one.
-  void SetPrintObserver(PrintObserver* observer) { observer_ = observer; }
+  void SetPrintObserver(PrintObserver* observer) {
+    FlushPrinted();
+    observer_ = observer;
+  }
+  // Tells the print observer what the short way printed and it has not heard yet: the
+  // receive path calls it at the end of every batch.
+  void FlushPrinted() {
+    if (shortPrinted_ == 0) return;
+    observer_->PrintedBytes(shortPrintedBytes_.data(), shortPrinted_);
+    shortPrinted_ = 0;
+  }
 
   // Data path
   void InitTerminal();
@@ -146,7 +161,7 @@ class Terminal : private TerminalState {
       if (static_cast<std::uint8_t>(b - 32) < printSpan_) [[likely]] {
         PrintAtCursor(b);
         if constexpr (Observed) {
-          if (observer_) observer_->Printed(cp1252::ToUnicode(b));
+          if (observer_) KeepPrinted(b);
         }
         return StateData;
       }
@@ -167,7 +182,7 @@ class Terminal : private TerminalState {
     if (b == 13) {
       // Carriage return, on every line.
       CursorCol = 0;
-      if (observer_) [[unlikely]] observer_->LaidOut(b);
+      NoteLayout(b);
       return StateData;
     }
     return ProcessControlByte(b);
@@ -299,11 +314,19 @@ class Terminal : private TerminalState {
     surface_.TextOut(CellX(col), CellY(row), text, count);
   }
   void FillCellTables();
+  void KeepPrinted(std::uint8_t b) {
+    shortPrintedBytes_[shortPrinted_++] = b;
+    if (shortPrinted_ == shortPrintedBytes_.size()) FlushPrinted();
+  }
   void NotePrinted(char32_t ch) {
-    if (observer_) observer_->Printed(ch);
+    if (!observer_) return;
+    FlushPrinted();
+    observer_->Printed(ch);
   }
   void NoteLayout(std::uint8_t control) {
-    if (observer_) observer_->LaidOut(control);
+    if (!observer_) return;
+    FlushPrinted();
+    observer_->LaidOut(control);
   }
   void BlankCells(int row, int fromCol, int toCol);
   void BlankRows(int fromRow, int toRow);
@@ -353,6 +376,9 @@ class Terminal : private TerminalState {
   std::array<std::int32_t, Rows> cellY_{};
   std::int32_t lineHeight_ = 0;  // CharHeight in whole pixels, what a scroll moves
   PrintObserver* observer_ = nullptr;
+  // What the short way printed that the observer has not heard yet.
+  std::array<std::uint8_t, 256> shortPrintedBytes_{};
+  std::size_t shortPrinted_ = 0;
 
   // Tests set up and corrupt the state through it; the program never does.
   friend class TerminalProbe;

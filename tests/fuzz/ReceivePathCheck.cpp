@@ -6,6 +6,7 @@
 
 #include "CellText.h"
 #include "Charset.h"
+#include "Cp1252.h"
 #include "ByteRuleTextLog.h"
 #include "TelnetCodes.h"
 #include "TerminalRig.h"
@@ -59,6 +60,9 @@ std::string Describe(const std::vector<ByteString>& sends) {
 struct LogTap : DataTap, vt100::PrintObserver {
   void TapData(const std::uint8_t* bytes, std::size_t count) override {
     data.insert(data.end(), bytes, bytes + count);
+  }
+  void PrintedBytes(const std::uint8_t* bytes, std::size_t count) override {
+    for (std::size_t i = 0; i < count; ++i) charset::AppendUtf8(cp1252::ToUnicode(bytes[i]), text);
   }
   void Printed(char32_t ch) override { charset::AppendUtf8(ch, text); }
   void LaidOut(std::uint8_t control) override { text.push_back(static_cast<char>(control)); }

@@ -107,7 +107,7 @@ TEST(SessionLog, NotesTakeLinesOfTheirOwnInTheTextLogAlone) {
     log->Note("start");
     // As the receive path hands them on: the data bytes, and what the terminal printed.
     log->TapData(bytes, 8);
-    for (int i = 0; i < 8; ++i) log->Printed(bytes[i]);
+    log->PrintedBytes(bytes, 8);
     log->Note("end");
     log.reset();
     EXPECT_EQ(ReadFile(path), expected);

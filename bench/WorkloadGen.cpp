@@ -19,8 +19,8 @@ std::string FinalScreen(const std::string& data, charset::Kind kind) {
   ReceiveRig rig(kind, /*historyLines=*/0);  // the screen is all it reads
   rig.engine.DispatchAll(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
   std::string rows;
-  for (int r = 0; r < CellSurface::Rows; ++r) {
-    for (int c = 0; c < CellSurface::Columns; ++c) {
+  for (int r = 0; r < rig.surface.Rows(); ++r) {
+    for (int c = 0; c < rig.surface.Columns(); ++c) {
       for (char32_t ch : rig.surface.CellCharacters(c, r)) charset::AppendUtf8(ch, rows);
     }
     rows.push_back('\n');

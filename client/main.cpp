@@ -31,7 +31,7 @@ bool HasDisplay() {
 QString ScreenText(frmTelnet& window) {
   QString text;
   const TerminalView& view = *window.View();
-  for (int row = 0; row < CellSurface::Rows; ++row) text += view.RowText(row) + u'\n';
+  for (int row = 0; row < window.Screen().Rows(); ++row) text += view.RowText(row) + u'\n';
   for (const QString& key : window.PanelKeys()) {
     text += QStringLiteral("[%1] %2\n").arg(key, window.PanelText(key));
   }

@@ -53,7 +53,7 @@ void SessionLog::PrintedBytes(const std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count;) {
     // Printable ASCII, nearly all of it, a run at a time.
     const std::size_t from = i;
-    while (i < count && bytes[i] < 0x7F) ++i;
+    while (i < count && bytes[i] >= 0x20 && bytes[i] < 0x7F) ++i;
     pending_.append(reinterpret_cast<const char*>(bytes + from), i - from);
     if (i < count) charset::AppendUtf8(cp1252::ToUnicode(bytes[i++]), pending_);
   }

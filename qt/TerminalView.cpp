@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,7 @@ TerminalView::TerminalView(CellSurface& surface, const QFont& font, QWidget* par
         std::ceil(metrics.underlinePos()) + 0.5 - thickness / 2, thickness};
   }
   ascent_ = QFontMetrics(font).ascent();
+  strikeAbove_ = QFontMetricsF(font).strikeOutPos();
   setAttribute(Qt::WA_OpaquePaintEvent);
   flushTimer_ = new QTimer(this);
   flushTimer_->setSingleShot(true);
@@ -46,11 +48,38 @@ TerminalView::TerminalView(CellSurface& surface, const QFont& font, QWidget* par
   connect(findBar_, &FindBar::CloseRequested, this, &TerminalView::CloseFindBar);
   setFixedSize(sizeHint());
   surface_.SetChangeHandler([this] { ScheduleFlush(); });
+  surface_.SetResizeHandler([this] { GridResized(); });
   surface_.SetBeepHandler([] { QApplication::beep(); });
 }
 
 QSize TerminalView::sizeHint() const {
-  return {CellSurface::Columns * surface_.CellWidth(), CellSurface::Rows * surface_.CellHeight()};
+  return {surface_.Columns() * surface_.CellWidth(), surface_.Rows() * surface_.CellHeight()};
+}
+
+void TerminalView::SetResizable(bool resizable) {
+  resizable_ = resizable;
+  if (resizable_) {
+    setMinimumSize(kMinColumns * surface_.CellWidth(), kMinRows * surface_.CellHeight());
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  } else {
+    setFixedSize(sizeHint());
+  }
+  updateGeometry();
+}
+
+QSize TerminalView::CellsFitting(QSize pixels) const {
+  return {std::max(1, pixels.width() / surface_.CellWidth()),
+          std::max(1, pixels.height() / surface_.CellHeight())};
+}
+
+void TerminalView::GridResized() {
+  if (!resizable_) setFixedSize(sizeHint());
+  updateGeometry();
+  // Lines kept by number: a view scrolled back stays on its text.
+  DropSelectionIfChanged();
+  if (findBar_->isVisible()) RefreshMatches();
+  update();
 }
 
 void TerminalView::ScheduleFlush() {
@@ -75,13 +104,14 @@ void TerminalView::Flush() {
     return;
   }
   const int h = surface_.CellHeight();
-  for (int r = 0; r < CellSurface::Rows;) {
+  const int rows = surface_.Rows();
+  for (int r = 0; r < rows;) {
     if (!dirty.test(static_cast<std::size_t>(r))) {
       ++r;
       continue;
     }
     int end = r;
-    while (end < CellSurface::Rows && dirty.test(static_cast<std::size_t>(end))) ++end;
+    while (end < rows && dirty.test(static_cast<std::size_t>(end))) ++end;
     update(0, r * h, width(), (end - r) * h);
     r = end;
   }
@@ -92,10 +122,17 @@ void TerminalView::paintEvent(QPaintEvent* event) {
   const int h = surface_.CellHeight();
   const QRect area = event->rect();
   const int first = std::max(0, area.top() / h);
-  const int last = std::min(CellSurface::Rows - 1, area.bottom() / h);
+  const int last = std::min(surface_.Rows() - 1, area.bottom() / h);
   const std::uint64_t top = TopLine();
   for (int r = first; r <= last; ++r) {
     PaintRow(painter, surface_.LineRow(top + static_cast<std::uint64_t>(r)), r);
+  }
+  // A window between whole cells shows the screen's background past them.
+  const QRect grid(0, 0, surface_.Columns() * surface_.CellWidth(), surface_.Rows() * h);
+  if (!grid.contains(area)) {
+    const QColor back = ToQColor(surface_.LineRow(top).Fill.ShownBack());
+    const QRegion outside = QRegion(area) - QRegion(grid);
+    for (const QRect& part : outside) painter.fillRect(part, back);
   }
   if (findBar_->isVisible()) PaintMatches(painter, first, last);
   if (selected_) PaintSelection(painter, first, last);
@@ -105,43 +142,54 @@ void TerminalView::paintEvent(QPaintEvent* event) {
 void TerminalView::PaintRow(QPainter& painter, const GridRow& row, int y) {
   const int w = surface_.CellWidth();
   const int h = surface_.CellHeight();
-  const CellSurface::RowCells& cells = row.Cells;
-  const CellSurface::RowClusters* clusters = row.Clusters.get();
+  const Cell* cells = row.Cells();
+  const Cluster* clusters = row.Clusters.get();
+  // A line of the history narrower than the screen is blank past its end.
+  const int columns = std::min<int>(row.Width, surface_.Columns());
+  if (columns < surface_.Columns()) {
+    painter.fillRect(QRect(columns * w, y * h, (surface_.Columns() - columns) * w, h),
+                     ToQColor(row.Fill.ShownBack()));
+  }
   // Runs of cells that look alike: one fill each, then one glyph draw per font in it.
   // Every fill comes first, so a wide character's glyph is not covered by the fill of
   // a run that starts at its right half (the cursor block there, say).
-  std::array<int, CellSurface::Columns + 1> runStarts{};
+  runStarts_.resize(static_cast<std::size_t>(columns) + 1);
   int runs = 0;
-  for (int start = 0; start < CellSurface::Columns; ++runs) {
+  for (int start = 0; start < columns; ++runs) {
     const Cell& first = cells[start];
     const Color fg = first.ShownText();
     const Color bg = first.ShownBack();
     int end = start + 1;
-    while (end < CellSurface::Columns && (cells[end].Flags & FontFlags) == (first.Flags & FontFlags) &&
+    while (end < columns && (cells[end].Flags & FontFlags) == (first.Flags & FontFlags) &&
            cells[end].ShownText() == fg && cells[end].ShownBack() == bg) {
       ++end;
     }
-    runStarts[static_cast<std::size_t>(runs)] = start;
+    runStarts_[static_cast<std::size_t>(runs)] = start;
     painter.fillRect(QRect(start * w, y * h, (end - start) * w, h), ToQColor(bg));
     start = end;
   }
-  runStarts[static_cast<std::size_t>(runs)] = CellSurface::Columns;
+  runStarts_[static_cast<std::size_t>(runs)] = columns;
   // No glyph reaches into the rows above or below, whatever font it comes from.
   painter.save();
-  painter.setClipRect(QRect(0, y * h, CellSurface::Columns * w, h));
+  painter.setClipRect(QRect(0, y * h, columns * w, h));
   for (int run = 0; run < runs; ++run) {
-    const int start = runStarts[static_cast<std::size_t>(run)];
-    const int end = runStarts[static_cast<std::size_t>(run) + 1];
+    const int start = runStarts_[static_cast<std::size_t>(run)];
+    const int end = runStarts_[static_cast<std::size_t>(run) + 1];
     const Cell& first = cells[start];
     const QColor fg = ToQColor(first.ShownText());
     const int style = first.Flags & (FontBold | FontItalic);
     const int baseline = y * h + ascent_;
     painter.setPen(fg);
-    glyphs_.Draw(painter, style, &cells[start], clusters ? clusters->data() + start : nullptr,
+    glyphs_.Draw(painter, style, &cells[start], clusters ? clusters + start : nullptr,
                  end - start, QPointF(start * w, baseline));
     if (first.Flags & FontUnderline) {
       const auto [top, thickness] = underlines_[static_cast<std::size_t>(style)];
       painter.fillRect(QRectF(start * w, baseline + top, (end - start) * w, thickness), fg);
+    }
+    if (first.Flags & FontStrike) {
+      // Through the middle of the lower-case letters, as thick as the underline.
+      const qreal thickness = underlines_[static_cast<std::size_t>(style)].second;
+      painter.fillRect(QRectF(start * w, baseline - strikeAbove_, (end - start) * w, thickness), fg);
     }
   }
   painter.restore();
@@ -156,7 +204,7 @@ void TerminalView::FillSpan(QPainter& painter, LinePoint from, LinePoint to, int
   const std::uint64_t lastLine = std::min(to.Line, top + static_cast<std::uint64_t>(lastRow));
   for (std::uint64_t line = firstLine; line <= lastLine; ++line) {
     const int left = line == from.Line ? from.Column : 0;
-    const int right = line == to.Line ? to.Column : CellSurface::Columns - 1;
+    const int right = line == to.Line ? to.Column : surface_.Columns() - 1;
     painter.fillRect(left * w, static_cast<int>(line - top) * h, (right - left + 1) * w, h, color);
   }
 }
@@ -201,7 +249,7 @@ void TerminalView::PaintScrollIndicator(QPainter& painter) {
   // A thin track down the right edge with a thumb for the lines in view among all
   // lines, and how many lines lie below the view.
   const std::uint64_t first = surface_.FirstLine();
-  const double total = static_cast<double>(LiveTop() - first) + CellSurface::Rows;
+  const double total = static_cast<double>(LiveTop() - first) + surface_.Rows();
   const int trackWidth = 6;
   const int x = width() - trackWidth - 1;
   const int height = this->height();
@@ -209,7 +257,7 @@ void TerminalView::PaintScrollIndicator(QPainter& painter) {
   painter.setBrush(QColor(0, 0, 0, 40));
   painter.drawRoundedRect(QRectF(x, 1, trackWidth, height - 2), 3, 3);
   const double thumbTop = static_cast<double>(TopLine() - first) / total * (height - 2);
-  const double thumbHeight = std::max(12.0, CellSurface::Rows / total * (height - 2));
+  const double thumbHeight = std::max(12.0, surface_.Rows() / total * (height - 2));
   painter.setBrush(QColor(0, 0, 0, 150));
   const double thumbY = 1 + std::min(thumbTop, height - 2 - thumbHeight);
   painter.drawRoundedRect(QRectF(x, thumbY, trackWidth, thumbHeight), 3, 3);
@@ -234,7 +282,7 @@ QString TerminalView::SpanText(LinePoint from, LinePoint to) const {
   for (std::uint64_t l = from.Line; l <= to.Line; ++l) {
     const GridRow& row = surface_.LineRow(l);
     const int left = l == from.Line ? from.Column : 0;
-    const int right = l == to.Line ? to.Column : CellSurface::Columns - 1;
+    const int right = std::min<int>(l == to.Line ? to.Column : surface_.Columns() - 1, row.Width - 1);
     line.clear();
     for (int c = left; c <= right; ++c) AppendCellCharacters(row, c, line);
     while (!line.empty() && line.back() == U' ') line.pop_back();
@@ -253,7 +301,7 @@ QString TerminalView::SelectedText() const {
 QString TerminalView::RowText(int row) const {
   std::u32string text;
   const GridRow& cells = surface_.LineRow(TopLine() + static_cast<std::uint64_t>(row));
-  for (int c = 0; c < CellSurface::Columns; ++c) AppendCellCharacters(cells, c, text);
+  for (int c = 0; c < std::min<int>(cells.Width, surface_.Columns()); ++c) AppendCellCharacters(cells, c, text);
   return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -280,8 +328,8 @@ LinePoint TerminalView::CellAt(QPointF position) const {
   const int w = surface_.CellWidth();
   const int h = surface_.CellHeight();
   // Clamped as pixels, before the conversion: a drag may end far outside the window.
-  const double x = std::clamp(position.x(), 0.0, CellSurface::Columns * w - 1.0);
-  const double y = std::clamp(position.y(), 0.0, CellSurface::Rows * h - 1.0);
+  const double x = std::clamp(position.x(), 0.0, surface_.Columns() * w - 1.0);
+  const double y = std::clamp(position.y(), 0.0, surface_.Rows() * h - 1.0);
   return {TopLine() + static_cast<std::uint64_t>(static_cast<int>(y) / h), static_cast<int>(x) / w};
 }
 

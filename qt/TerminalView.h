@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "CellGlyphs.h"
 #include "Finder.h"
@@ -41,7 +42,17 @@ class TerminalView final : public QWidget {
   static constexpr int PageLines = 24;
 
   TerminalView(CellSurface& surface, const QFont& font, QWidget* parent = nullptr);
+  // The grid's size in pixels.
   QSize sizeHint() const override;
+  // Fixed to the grid's size (the classic screen), or sized by the window, telling
+  // the cells that fit (CellsResized) whenever its size changes.
+  void SetResizable(bool resizable);
+  bool IsResizable() const { return resizable_; }
+  // The whole cells that fit in `pixels`, at least one each way.
+  QSize CellsFitting(QSize pixels) const;
+  // The fewest cells a resizable view keeps.
+  static constexpr int kMinColumns = 20;
+  static constexpr int kMinRows = 4;
 
   bool HasSelection() const { return selected_; }
   // The selected cells as the user sees them: one line per row, trailing blanks
@@ -75,6 +86,8 @@ class TerminalView final : public QWidget {
   const Finder& Matches() const { return finder_; }
 
  signals:
+  // A resizable view changed its size: the cells that now fit.
+  void CellsResized(QSize cells);
   // A drag ended with cells selected.
   void SelectionFinished();
   // The middle button was pressed: paste.
@@ -91,6 +104,8 @@ class TerminalView final : public QWidget {
  private:
   void ScheduleFlush();
   void Flush();
+  // The grid changed its number of columns or rows.
+  void GridResized();
   // The one place a row's cells are painted, whether the row is the screen's or the
   // history's; `row` is its row in the view.
   void PaintRow(class QPainter& painter, const GridRow& cells, int row);
@@ -130,6 +145,11 @@ class TerminalView final : public QWidget {
   CellSurface& surface_;
   CellGlyphs glyphs_;
   int ascent_ = 0;
+  // Where a strikethrough lies above the baseline.
+  qreal strikeAbove_ = 0;
+  bool resizable_ = false;
+  // Where each run of a row being painted starts; kept to spare an allocation a row.
+  std::vector<int> runStarts_;
   // The underline of each font style (CellGlyphs::Styles): its top below the baseline
   // and its thickness.
   std::array<std::pair<qreal, qreal>, CellGlyphs::Styles> underlines_{};

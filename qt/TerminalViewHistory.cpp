@@ -82,10 +82,11 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int h = findBar_->sizeHint().height();
   findBar_->setGeometry(0, height() - h, width(), h);
+  if (resizable_) emit CellsResized(CellsFitting(size()));
 }
 
 int TerminalView::RowsUncovered() const {
-  if (!findBar_->isVisible()) return CellSurface::Rows;
+  if (!findBar_->isVisible()) return surface_.Rows();
   const int h = surface_.CellHeight();
   return std::max(1, (height() - findBar_->height()) / h);
 }
@@ -94,7 +95,7 @@ void TerminalView::OpenFindBar() {
   if (!findBar_->isVisible()) {
     findOriginLive_ = live_;
     findOriginTop_ = TopLine();
-    findFrom_ = {TopLine() + CellSurface::Rows - 1, CellSurface::Columns - 1};
+    findFrom_ = {TopLine() + static_cast<unsigned>(surface_.Rows()) - 1, surface_.Columns() - 1};
     findBar_->Open();
     SearchPattern();
     return;

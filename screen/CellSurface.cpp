@@ -8,35 +8,76 @@
 CellSurface::CellSurface(int cellWidth, int cellHeight)
     : cellWidth_(std::clamp(cellWidth, 1, MaxCellSize)),
       cellHeight_(std::clamp(cellHeight, 1, MaxCellSize)),
-      screenHeight_(Rows * cellHeight_),
+      screenHeight_(rows_ * cellHeight_),
       colReciprocal_(Reciprocal(cellWidth_)),
-      rowReciprocal_(Reciprocal(cellHeight_)) {
-  for (int r = 0; r < Rows; ++r) rows_[r] = &cells_[r];
-  for (auto& row : cells_) row.Cells.fill(Cell{' ', 0, false, foreColor_, backColor_});
+      rowReciprocal_(Reciprocal(cellHeight_)),
+      history_(store_) {
+  const Cell blank = PlainBlank();
+  for (int r = 0; r < rows_; ++r) {
+    GridRow* row = store_.Take(columns_, blank);
+    row->Settle();
+    screen_[static_cast<std::size_t>(r)] = row;
+  }
+  PointPastTheScreenAtTheSink();
+}
+
+void CellSurface::PointPastTheScreenAtTheSink() {
+  std::fill(screen_.begin() + rows_, screen_.end(), &sink_);
+}
+
+CellSurface::~CellSurface() {
+  for (int r = 0; r < rows_; ++r) store_.Give(screen_[static_cast<std::size_t>(r)]);
+  if (otherMade_) {
+    for (int r = 0; r < rows_; ++r) store_.Give(other_[static_cast<std::size_t>(r)]);
+  }
 }
 
 std::string CellSurface::RowText(int row) const {
   std::string text;
-  for (const Cell& c : Row(row)) text.push_back(static_cast<char>(c.Glyph));
+  const Cell* cells = Row(row);
+  for (int c = 0; c < columns_; ++c) text.push_back(static_cast<char>(cells[c].Glyph));
   return text;
 }
 
 CellSurface::RowSet CellSurface::TakeDirtyRows() {
   RowSet taken;
-  for (int r = 0; r < Rows; ++r) taken[static_cast<std::size_t>(r)] = dirty_[r];
-  dirty_.fill(false);
-  ready_.fill(0);
+  for (int r = 0; r < rows_; ++r) {
+    taken[static_cast<std::size_t>(r)] = dirty_[static_cast<std::size_t>(r)];
+    screen_[static_cast<std::size_t>(r)]->Ready = 0;
+  }
+  std::fill(dirty_.begin(), dirty_.begin() + rows_, false);
   anyDirty_ = false;
   return taken;
 }
 
-
 void CellSurface::MakeReady(int row, int col) {
   MarkDirty(row);
-  GridRow& grid = *rows_[row];
+  GridRow& grid = *screen_[static_cast<std::size_t>(row)];
   constexpr int kShortLine = 16;
-  if (col >= grid.Filled) grid.FillTo(col < kShortLine ? kShortLine : Columns);
-  ready_[static_cast<std::size_t>(row)] = grid.Filled;
+  if (col >= grid.Filled) {
+    if (grid.Filled == 0 && col < kShortLine && columns_ >= kShortLine) [[likely]] {
+      // A scroll's new row, the usual case: a count the compiler writes out in full.
+      FillCells(grid.Cells(), kShortLine, CellBits(grid.Fill));
+      grid.Filled = kShortLine;
+    } else {
+      grid.FillTo(col < kShortLine ? std::min(kShortLine, columns_) : columns_);
+    }
+  }
+  grid.Ready = grid.Filled;
+}
+
+void CellSurface::TextOutRun(unsigned row, unsigned col, const std::uint8_t* text, int count) {
+  if (count <= 0 || row >= static_cast<unsigned>(rows_) || col >= static_cast<unsigned>(columns_)) return;
+  GridRow& grid = *screen_[row];
+  const int n = std::min(count, columns_ - static_cast<int>(col));
+  if (opaque_) {
+    WriteRun(grid, static_cast<int>(col), text, n);
+    // It may have left cells waiting for a fill.
+    grid.Ready = 0;
+  } else {
+    WriteKeepingBack(grid, static_cast<int>(col), text, n);
+  }
+  MarkDirty(static_cast<int>(row));
 }
 
 // Blanks, the usual run of more than one character (a scroll's new row, an erase),
@@ -46,19 +87,19 @@ void CellSurface::WriteRun(GridRow& row, int col, const std::uint8_t* text, int 
   const std::uint64_t pen = CellBits(pen_);
   if (n > 1 && std::memcmp(text, text + 1, static_cast<std::size_t>(n - 1)) == 0) {
     const std::uint64_t value = pen | text[0];
-    if (col + n == Columns) {
+    if (col + n == columns_) {
       // To the row's end: the cells wait for the fill (GridRow::Filled).
       row.FillTo(col);
       StoreCell(&row.Fill, value);
-      row.Filled = static_cast<std::uint8_t>(col);
+      row.Filled = static_cast<std::uint16_t>(col);
       return;
     }
     row.FillTo(col + n);
-    FillCells(row.Cells.data() + col, n, value);
+    FillCells(row.Cells() + col, n, value);
     return;
   }
   row.FillTo(col + n);
-  Cell* cells = row.Cells.data() + col;
+  Cell* cells = row.Cells() + col;
   for (int i = 0; i < n; ++i) StoreCell(cells + i, pen | text[i]);
 }
 
@@ -66,50 +107,58 @@ void CellSurface::WriteRun(GridRow& row, int col, const std::uint8_t* text, int 
 // of the opaque path above.
 void CellSurface::WriteKeepingBack(GridRow& row, int col, const std::uint8_t* text, int n) const {
   row.Settle();
-  Cell* cells = row.Cells.data() + col;
+  Cell* cells = row.Cells() + col;
   for (int i = 0; i < n; ++i) cells[i] = Cell{text[i], pen_.Flags, false, pen_.Text, cells[i].Back};
 }
 
 std::u32string CellSurface::CellCharacters(int col, int row) const {
   std::u32string text;
-  rows_[row]->Settle();
-  AppendCellCharacters(*rows_[row], col, text);
+  const GridRow& grid = *screen_[static_cast<std::size_t>(row)];
+  const_cast<GridRow&>(grid).Settle();
+  AppendCellCharacters(grid, col, text);
   return text;
+}
+
+inline void CellSurface::WriteCluster(GridRow& grid, int col, const Cluster& cluster, int width,
+                               const Cell& pen, bool keepBack) const {
+  grid.MakeClusters();
+  const int count = std::min(width == 2 ? 2 : 1, columns_ - col);
+  Cell* cells = grid.Cells();
+  for (int i = 0; i < count; ++i) {
+    Cell cell = pen;
+    cell.Glyph = 0;
+    cell.Flags = static_cast<std::uint8_t>(cell.Flags | CellCluster |
+                                           (count == 2 ? (i == 0 ? CellWideLeft : CellWideRight) : 0));
+    if (keepBack) cell.Back = cells[col + i].Back;
+    cells[col + i] = cell;
+    grid.ClusterAt(col + i) = i == 0 ? cluster : Cluster{};
+  }
 }
 
 void CellSurface::CharacterOut(int x, int y, const Cluster& cluster, int width) {
   const unsigned row = CellIndex(static_cast<unsigned>(y), rowReciprocal_);
   const unsigned col = CellIndex(static_cast<unsigned>(x), colReciprocal_);
-  if (row >= Rows || col >= Columns) return;
-  GridRow& grid = *rows_[row];
+  if (row >= static_cast<unsigned>(rows_) || col >= static_cast<unsigned>(columns_)) return;
+  GridRow& grid = *screen_[row];
   grid.Settle();
-  if (!grid.Clusters) grid.Clusters = std::make_unique<RowClusters>();
-  const int count = std::min(width == 2 ? 2 : 1, Columns - static_cast<int>(col));
-  for (int i = 0; i < count; ++i) {
-    Cell cell = pen_;
-    cell.Glyph = 0;
-    cell.Flags = static_cast<std::uint8_t>(cell.Flags | CellCluster |
-                                           (count == 2 ? (i == 0 ? CellWideLeft : CellWideRight) : 0));
-    if (!opaque_) cell.Back = grid.Cells[col + i].Back;
-    grid.Cells[col + i] = cell;
-    (*grid.Clusters)[col + i] = i == 0 ? cluster : Cluster{};
-  }
   MarkDirty(static_cast<int>(row));
+  WriteCluster(grid, static_cast<int>(col), cluster, width, pen_, !opaque_);
 }
+
 
 void CellSurface::InvertRect(int x, int y, int width, int height) {
   const int col0 = std::max(0, x / cellWidth_);
   const int row0 = std::max(0, y / cellHeight_);
-  const int col1 = std::min(Columns, (x + width + cellWidth_ - 1) / cellWidth_);
-  const int row1 = std::min(Rows, (y + height + cellHeight_ - 1) / cellHeight_);
+  const int col1 = std::min(columns_, (x + width + cellWidth_ - 1) / cellWidth_);
+  const int row1 = std::min(rows_, (y + height + cellHeight_ - 1) / cellHeight_);
   for (int r = row0; r < row1; ++r) {
-    rows_[r]->Settle();
-    RowCells& cells = rows_[r]->Cells;
+    GridRow& grid = *screen_[static_cast<std::size_t>(r)];
+    grid.Settle();
+    Cell* cells = grid.Cells();
     for (int c = col0; c < col1; ++c) cells[c].Inverted = !cells[c].Inverted;
     MarkDirty(r);
   }
 }
-
 
 void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
                              PixelRect* update) {
@@ -118,15 +167,15 @@ void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& c
   const int shift = dy == -cellHeight_ ? 1 : dy < 0 ? (-dy) / cellHeight_ : 0;
   if (shift <= 0) return;
   const int top = static_cast<int>(std::min<std::int32_t>(
-      Rows, std::max(FirstScrolledRow(scroll.Top, cellHeight_),
-                     FirstScrolledRow(clip.Top, cellHeight_))));
+      rows_, std::max(FirstScrolledRow(scroll.Top, cellHeight_),
+                      FirstScrolledRow(clip.Top, cellHeight_))));
   const int end = std::min(RowAbove(scroll.Bottom), RowAbove(clip.Bottom));
   if (end - top <= shift) {
     // Nothing inside the region survives the move; the strip is the whole region.
     if (update) *update = {scroll.Left, top * cellHeight_, scroll.Right, end * cellHeight_};
     return;
   }
-  if (top == 0 && end == Rows) {
+  if (top == 0 && end == rows_) {
     // Every scroll of a whole-screen region, one row at a time, and the only place a
     // row leaves the screen for the history: in a region below row 0, rows that
     // move out stay out, as in xterm.
@@ -136,7 +185,7 @@ void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& c
       for (int i = 0; i < shift; ++i) ScrollWholeScreen();
     }
   } else {
-    std::rotate(rows_.begin() + top, rows_.begin() + top + shift, rows_.begin() + end);
+    std::rotate(screen_.begin() + top, screen_.begin() + top + shift, screen_.begin() + end);
   }
   // Every row from top to end now shows other cells.
   MarkDirtyRows(top, end);
@@ -149,27 +198,25 @@ void CellSurface::SetBackColor(Color c) {
 }
 
 void CellSurface::Clear() {
-  for (GridRow* row : rows_) {
-    row->Fill = Cell{' ', 0, false, foreColor_, backColor_};
-    row->Filled = 0;
-  }
-  MarkDirtyRows(0, Rows);
+  const Cell blank = PlainBlank();
+  for (int r = 0; r < rows_; ++r) screen_[static_cast<std::size_t>(r)]->FillFrom(0, blank);
+  MarkDirtyRows(0, rows_);
 }
 
 void CellSurface::RowLeftUndrawn(const std::uint8_t* text, const Cluster* clusters, int count) {
-  GridRow& top = *rows_[0];
-  const Cell plain{' ', 0, false, foreColor_, backColor_};
-  top.Cells.fill(plain);
-  top.Filled = Columns;
-  for (int c = 0; c < std::min(count, Columns); ++c) {
-    Cell& cell = top.Cells[c];
+  GridRow& top = *screen_[0];
+  top.FillFrom(0, PlainBlank());
+  top.Settle();
+  Cell* cells = top.Cells();
+  for (int c = 0; c < std::min(count, columns_); ++c) {
+    Cell& cell = cells[c];
     if (text[c] != 0) {
       cell.Glyph = text[c];
       continue;
     }
     // Byte 0 is never printed: the cell's character is its cluster.
-    if (!top.Clusters) top.Clusters = std::make_unique<RowClusters>();
-    (*top.Clusters)[c] = clusters[c];
+    top.MakeClusters();
+    top.ClusterAt(c) = clusters[c];
     cell.Glyph = 0;
     const bool rightHalf = clusters[c].Ch == 0;
     const bool leftHalf =
@@ -178,10 +225,182 @@ void CellSurface::RowLeftUndrawn(const std::uint8_t* text, const Cluster* cluste
     cell.Flags = static_cast<std::uint8_t>(CellCluster | half);
   }
   ScrollWholeScreen();
-  MarkDirtyRows(0, Rows);
+  MarkDirtyRows(0, rows_);
 }
 
 void CellSurface::Beep() {
   ++beeps_;
   if (onBeep_) onBeep_();
+}
+
+// The grid by cells.
+
+GridRow& CellSurface::Writable(int row, int upTo) {
+  MarkDirty(row);
+  GridRow& grid = *screen_[static_cast<std::size_t>(row)];
+  grid.FillTo(upTo);
+  return grid;
+}
+
+void CellSurface::PutBytes(int col, int row, const std::uint8_t* bytes, int count, const Cell& pen) {
+  if (row < 0 || row >= rows_ || col < 0 || col >= columns_ || count <= 0) return;
+  const int n = std::min(count, columns_ - col);
+  GridRow& grid = Writable(row, col + n);
+  const std::uint64_t bits = CellBits(pen);
+  Cell* cells = grid.Cells() + col;
+  for (int i = 0; i < n; ++i) StoreCell(cells + i, bits | bytes[i]);
+}
+
+void CellSurface::PutCluster(int col, int row, const Cluster& cluster, int width, const Cell& pen) {
+  if (row < 0 || row >= rows_ || col < 0 || col >= columns_) return;
+  WriteCluster(Writable(row, col + std::min(width == 2 ? 2 : 1, columns_ - col)), col, cluster, width, pen, false);
+}
+
+void CellSurface::BlankCells(int row, int from, int to, const Cell& blank) {
+  from = std::max(from, 0);
+  to = std::min(to, columns_);
+  if (row < 0 || row >= rows_ || from >= to) return;
+  GridRow& grid = Writable(row, from);
+  if (to == columns_) {
+    grid.FillFrom(from, blank);
+    return;
+  }
+  grid.FillTo(to);
+  FillCells(grid.Cells() + from, to - from, CellBits(blank));
+}
+
+void CellSurface::InsertCells(int row, int col, int count, const Cell& blank) {
+  if (row < 0 || row >= rows_ || col < 0 || col >= columns_ || count <= 0) return;
+  const int n = std::min(count, columns_ - col);
+  GridRow& grid = Writable(row, columns_);
+  Cell* cells = grid.Cells();
+  std::memmove(static_cast<void*>(cells + col + n), cells + col,
+               sizeof(Cell) * static_cast<std::size_t>(columns_ - col - n));
+  if (grid.Clusters) {
+    std::move_backward(&grid.ClusterAt(col), &grid.ClusterAt(columns_ - n), &grid.ClusterAt(columns_ - n) + n);
+  }
+  FillCells(cells + col, n, CellBits(blank));
+}
+
+void CellSurface::DeleteCells(int row, int col, int count, const Cell& blank) {
+  if (row < 0 || row >= rows_ || col < 0 || col >= columns_ || count <= 0) return;
+  const int n = std::min(count, columns_ - col);
+  GridRow& grid = Writable(row, columns_);
+  Cell* cells = grid.Cells();
+  std::memmove(static_cast<void*>(cells + col), cells + col + n,
+               sizeof(Cell) * static_cast<std::size_t>(columns_ - col - n));
+  if (grid.Clusters) {
+    std::move(&grid.ClusterAt(col + n), &grid.ClusterAt(columns_ - 1) + 1, &grid.ClusterAt(col));
+  }
+  grid.FillFrom(columns_ - n, blank);
+}
+
+void CellSurface::PushRegionTop(int bottom) {
+  if (bottom == rows_) {
+    ScrollWholeScreen();
+    return;
+  }
+  // Rows below the region stay; the history's row takes the region's last place.
+  GridRow* const lost = screen_[0];
+  std::memmove(screen_.data(), screen_.data() + 1, sizeof(screen_[0]) * static_cast<std::size_t>(bottom - 1));
+  GridRow* fresh = store_.Fit(history_.Push(lost), columns_);
+  fresh->Width = static_cast<std::uint16_t>(columns_);
+  screen_[static_cast<std::size_t>(bottom - 1)] = fresh;
+}
+
+void CellSurface::ScrollUp(int top, int bottom, int count, const Cell& blank) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, rows_);
+  if (top >= bottom || count <= 0) return;
+  const int n = std::min(count, bottom - top);
+  if (top == 0 && !alternate_) {
+    for (int i = 0; i < n; ++i) PushRegionTop(bottom);
+  } else {
+    std::rotate(screen_.begin() + top, screen_.begin() + top + n, screen_.begin() + bottom);
+  }
+  for (int r = bottom - n; r < bottom; ++r) screen_[static_cast<std::size_t>(r)]->FillFrom(0, blank);
+  MarkDirtyRows(top, bottom);
+}
+
+void CellSurface::ScrollDown(int top, int bottom, int count, const Cell& blank) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, rows_);
+  if (top >= bottom || count <= 0) return;
+  const int n = std::min(count, bottom - top);
+  std::rotate(screen_.begin() + top, screen_.begin() + bottom - n, screen_.begin() + bottom);
+  for (int r = top; r < top + n; ++r) screen_[static_cast<std::size_t>(r)]->FillFrom(0, blank);
+  MarkDirtyRows(top, bottom);
+}
+
+void CellSurface::UseAlternateScreen(bool on, const Cell& blank) {
+  if (on == alternate_) return;
+  if (!otherMade_) {
+    for (int r = 0; r < rows_; ++r) other_[static_cast<std::size_t>(r)] = store_.Take(columns_, blank);
+    otherMade_ = true;
+  }
+  std::swap_ranges(screen_.begin(), screen_.begin() + rows_, other_.begin());
+  for (int r = 0; r < rows_; ++r) screen_[static_cast<std::size_t>(r)]->Ready = 0;
+  alternate_ = on;
+  MarkDirtyRows(0, rows_);
+}
+
+void CellSurface::Resize(int columns, int rows, int pushed, int pulled, const Cell& blank) {
+  columns = std::clamp(columns, 1, MaxColumns);
+  rows = std::clamp(rows, 1, MaxRows);
+  if (columns == columns_ && rows == rows_ && pushed <= 0 && pulled <= 0) return;
+  // A screen's rows, brought to the new size. On the main screen its top `pushed`
+  // rows go to the history and `pulled` lines come back from it above what is left;
+  // the alternate screen keeps its top rows.
+  const auto remake = [&](std::array<GridRow*, MaxRows>& rowsOf, bool main) {
+    std::vector<GridRow*> kept;
+    kept.reserve(static_cast<std::size_t>(std::max(rows, rows_)) + static_cast<std::size_t>(std::max(pulled, 0)));
+    const int drop = main ? std::clamp(pushed, 0, rows_) : 0;
+    for (int r = 0; r < drop; ++r) {
+      GridRow* row = rowsOf[static_cast<std::size_t>(r)];
+      row->Settle();
+      // What the history hands back (its oldest line, a spare, or with no history
+      // the row itself) is no one's now.
+      store_.Give(history_.Push(row));
+    }
+    if (main && pulled > 0) {
+      for (GridRow* row : history_.PopNewest(pulled)) kept.push_back(row);
+    }
+    for (int r = drop; r < rows_; ++r) kept.push_back(rowsOf[static_cast<std::size_t>(r)]);
+    while (static_cast<int>(kept.size()) > rows) {
+      store_.Give(kept.back());
+      kept.pop_back();
+    }
+    while (static_cast<int>(kept.size()) < rows) kept.push_back(store_.Take(columns, blank));
+    for (int r = 0; r < rows; ++r) {
+      GridRow* row = kept[static_cast<std::size_t>(r)];
+      row->Settle();
+      if (row->Capacity < columns) {
+        GridRow* wider = store_.Take(columns, blank);
+        wider->Settle();
+        std::memcpy(static_cast<void*>(wider->Cells()), row->Cells(), sizeof(Cell) * row->Width);
+        if (row->Clusters) {
+          wider->MakeClusters();
+          std::copy(row->Clusters.get(), row->Clusters.get() + row->Width, wider->Clusters.get());
+        }
+        wider->Width = row->Width;
+        store_.Give(row);
+        row = wider;
+      }
+      const int old = row->Width;
+      row->Width = static_cast<std::uint16_t>(columns);
+      if (columns > old) row->FillFrom(old, blank);
+      row->Ready = 0;
+      rowsOf[static_cast<std::size_t>(r)] = row;
+    }
+  };
+  remake(alternate_ ? other_ : screen_, true);
+  if (otherMade_) remake(alternate_ ? screen_ : other_, false);
+  columns_ = columns;
+  rows_ = rows;
+  screenHeight_ = rows_ * cellHeight_;
+  PointPastTheScreenAtTheSink();
+  std::fill(dirty_.begin(), dirty_.end(), false);
+  anyDirty_ = false;
+  MarkDirtyRows(0, rows_);
+  if (onResize_) onResize_();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The screen as the user sees it: 80 by 25 cells of glyph byte, colours, font flags
-// and inversion. Drawing fills cells; a view paints the changed rows later. Each row
-// is reached through a pointer, so that scrolling moves pointers, not cells.
+// The screen as the user sees it: cells of glyph byte, colours, font flags and
+// inversion, 80 by 25 unless an emulation resizes it. Drawing fills cells; a view
+// paints the changed rows later. Each row is reached through a pointer, so that
+// scrolling moves pointers, not cells.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,10 +15,12 @@
 #include <string>
 
 #include "History.h"
+#include "RowStore.h"
 #include "Surface.h"
 
-enum FontFlag : std::uint8_t { FontBold = 1, FontItalic = 2, FontUnderline = 4 };
-constexpr std::uint8_t FontFlags = FontBold | FontItalic | FontUnderline;
+// Strikethrough is the xterm emulation's alone; the classic terminal has no way to it.
+enum FontFlag : std::uint8_t { FontBold = 1, FontItalic = 2, FontUnderline = 4, FontStrike = 64 };
+constexpr std::uint8_t FontFlags = FontBold | FontItalic | FontUnderline | FontStrike;
 // What a cell holds when it is not a Windows-1252 byte: a character of its row's
 // clusters, which may be the left half of a wide one or the right.
 enum CellFlag : std::uint8_t { CellCluster = 8, CellWideLeft = 16, CellWideRight = 32 };
@@ -56,59 +59,88 @@ inline void FillCells(Cell* at, int n, std::uint64_t bits) {
   for (; i < n; ++i) StoreCell(at + i, bits);
 }
 
-// A row's cells, and the clusters of those that hold one, made when the row first
-// gets one: a session in Windows-1252 never does. Rows move between the screen and
-// the history by pointer, never by copying cells. Each row starts a cache line, so
-// that what a short line writes into a reused row (the fill, its first cells) takes
-// as few lines as it can: the receive path scrolled 2 to 3 % faster with a history.
+// A row of cells, and the clusters of those that hold one, made when the row first
+// gets one: a session in Windows-1252 never does. The cells follow the row in memory
+// (RowStore makes rows with room for `Capacity` of them), so reaching a cell costs no
+// more than if they were a member array. Rows move between the screen and the history
+// by pointer, never by copying cells. Each row starts a cache line, so that what a
+// short line writes into a reused row (the fill, its first cells) takes as few lines
+// as it can: the receive path scrolled 2 to 3 % faster with a history.
 struct alignas(64) GridRow {
-  static constexpr int Columns = 80;
+  // Cells shown, and room for cells; a history line keeps the width it had on screen.
+  std::uint16_t Width = 0;
+  std::uint16_t Capacity = 0;
   // The cells from Filled on show Fill, which is written into them only when
   // something writes or reads there (FillTo, Settle). A scroll's new bottom row is
   // such a fill to the row's end, and with a full history the row it lands in is the
-  // oldest line, long out of the caches: writing all 80 cells there at once made
+  // oldest line, long out of the caches: writing all its cells there at once made
   // scrolling with a history about 7 % slower than without; a short line now leaves
   // the screen with only its first cache lines written.
-  std::uint8_t Filled = Columns;
+  std::uint16_t Filled = 0;
+  // On the screen: the columns before which a printed character is only a store, the
+  // row being marked changed and its cells there written (Filled). A single test for
+  // both, on the path of every character; 0 until the grid makes it so.
+  std::uint16_t Ready = 0;
+  std::uint32_t Slab = 0;  // RowStore's
   Cell Fill{};
-  std::array<Cell, Columns> Cells{};
-  std::unique_ptr<std::array<Cluster, Columns>> Clusters;
+  std::unique_ptr<Cluster[]> Clusters;  // Capacity of them, or none
+
+  Cell* Cells() { return reinterpret_cast<Cell*>(this + 1); }
+  const Cell* Cells() const { return reinterpret_cast<const Cell*>(this + 1); }
+  // The cluster of a cell; the row has them.
+  Cluster& ClusterAt(int col) { return Clusters[static_cast<std::size_t>(col)]; }
+  const Cluster& ClusterAt(int col) const { return Clusters[static_cast<std::size_t>(col)]; }
+  void MakeClusters() {
+    if (!Clusters) Clusters = std::make_unique<Cluster[]>(Capacity);
+  }
 
   // Writes the fill into the cells before `to` that still wait for it.
   void FillTo(int to) {
     const int from = Filled;
     if (to <= from) return;
-    FillCells(Cells.data() + from, to - from, CellBits(Fill));
-    Filled = static_cast<std::uint8_t>(to);
+    FillCells(Cells() + from, to - from, CellBits(Fill));
+    Filled = static_cast<std::uint16_t>(to);
   }
   // Writes every cell still waiting for the fill: whatever reads Cells needs this
   // first. It changes no cell's look, so readers of a const row may call it.
   void Settle() {
-    if (Filled < Columns) [[unlikely]] FillTo(Columns);
+    if (Filled < Width) [[unlikely]] FillTo(Width);
+  }
+  // Every cell shows `fill` from `col` to the row's end.
+  void FillFrom(int col, const Cell& fill) {
+    FillTo(col);
+    Fill = fill;
+    Filled = static_cast<std::uint16_t>(col);
+    if (Ready > Filled) Ready = Filled;
   }
 };
+static_assert(sizeof(GridRow) == 64, "the cells start on the cache line after the row's own");
 
 class CellSurface final : public Surface {
  public:
-  static constexpr int Columns = GridRow::Columns;
-  static constexpr int Rows = 25;
-  using RowCells = std::array<Cell, Columns>;
-  using RowClusters = std::array<Cluster, Columns>;
-  using RowSet = std::bitset<Rows>;
+  // The classic screen, and every screen until it is resized.
+  static constexpr int DefaultColumns = 80;
+  static constexpr int DefaultRows = 25;
+  static constexpr int MaxColumns = RowStore::MaxColumns;
+  static constexpr int MaxRows = 512;
+  using RowSet = std::bitset<MaxRows>;
 
   // Cell sizes are brought into 1 to MaxCellSize pixels.
   CellSurface(int cellWidth, int cellHeight);
+  ~CellSurface() override;
 
   int CellWidth() const { return cellWidth_; }
   int CellHeight() const { return cellHeight_; }
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
   // Reading settles the row (GridRow::Settle).
   const Cell& At(int col, int row) const { return Row(row)[col]; }
-  const RowCells& Row(int row) const {
-    rows_[row]->Settle();
-    return rows_[row]->Cells;
+  const Cell* Row(int row) const {
+    GridRow& grid = *screen_[row];
+    grid.Settle();
+    return grid.Cells();
   }
-  // The clusters of a row's cells, or null while none of its cells ever held one.
-  const RowClusters* Clusters(int row) const { return rows_[row]->Clusters.get(); }
+  const GridRow& ScreenRow(int row) const { return LineRow(ScreenLine() + static_cast<unsigned>(row)); }
   // The characters a cell shows, as Unicode (CellText.h).
   std::u32string CellCharacters(int col, int row) const;
   // The glyph bytes of one row, for tests and diagnostics.
@@ -118,13 +150,13 @@ class CellSurface final : public Surface {
   const History& Scrollback() const { return history_; }
   History& Scrollback() { return history_; }
   // Lines by absolute number (History): those of the history, then the screen's rows
-  // from ScreenLine() on. `line` must lie from FirstLine() to ScreenLine() + Rows - 1.
+  // from ScreenLine() on. `line` must lie from FirstLine() to ScreenLine() + Rows() - 1.
   std::uint64_t FirstLine() const { return history_.FirstLine(); }
   std::uint64_t ScreenLine() const { return history_.Pushed(); }
   const GridRow& LineRow(std::uint64_t line) const {
     const std::uint64_t screen = history_.Pushed();
     if (line < screen) return history_.Line(line);
-    GridRow& row = *rows_[line - screen];
+    GridRow& row = *screen_[line - screen];
     row.Settle();
     return row;
   }
@@ -135,6 +167,8 @@ class CellSurface final : public Surface {
   // one repaint for any number of changes.
   void SetChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
   void SetBeepHandler(std::function<void()> handler) { onBeep_ = std::move(handler); }
+  // Called after the screen changed its number of columns or rows.
+  void SetResizeHandler(std::function<void()> handler) { onResize_ = std::move(handler); }
   // Rows changed since the last call; clears the record.
   RowSet TakeDirtyRows();
 
@@ -169,6 +203,36 @@ class CellSurface final : public Surface {
   // ScrollRect scrolls the whole screen, so the line reaches the history.
   void RowLeftUndrawn(const std::uint8_t* text, const Cluster* clusters, int count) override;
 
+  // The grid by cells, for an emulation that addresses cells itself. Positions are
+  // on the screen; runs are clipped at the row's end. A `pen` is a cell whose glyph
+  // is 0: each byte written is or-ed into it. None of these looks after wide
+  // characters cut in half: the emulation does.
+  // Bytes as Windows-1252 characters, from (col, row) on.
+  void PutBytes(int col, int row, const std::uint8_t* bytes, int count, const Cell& pen);
+  // A character with its marks, in one cell or, wide, in two.
+  void PutCluster(int col, int row, const Cluster& cluster, int width, const Cell& pen);
+  // Cells from..to-1 of a row become `blank`.
+  void BlankCells(int row, int from, int to, const Cell& blank);
+  // Cells from col on move right by count (the last ones drop off the row), or left
+  // (the row's end fills with `blank`).
+  void InsertCells(int row, int col, int count, const Cell& blank);
+  void DeleteCells(int row, int col, int count, const Cell& blank);
+  // Rows top..bottom-1 move up (ScrollUp) or down by count; the rows uncovered are
+  // `blank`. On the main screen a region at the top sends the rows that leave it to
+  // the history, as xterm saves lines.
+  void ScrollUp(int top, int bottom, int count, const Cell& blank);
+  void ScrollDown(int top, int bottom, int count, const Cell& blank);
+  // The alternate screen, blank the first time and kept apart from the main screen;
+  // its rows never go into the history.
+  void UseAlternateScreen(bool on, const Cell& blank);
+  bool OnAlternateScreen() const { return alternate_; }
+  // Makes the screen `columns` by `rows` (brought into 1 to MaxColumns and MaxRows).
+  // `pushed` rows at the top go to the history first; then, from the history,
+  // `pulled` of its newest lines come back above the screen's rows (main screen
+  // only); rows are then dropped or added (blank) at the bottom. Each row keeps its
+  // cells; new cells are blank. Lines are never reflowed.
+  void Resize(int columns, int rows, int pushed, int pulled, const Cell& blank);
+
  private:
   void SetFlag(std::uint8_t flag, bool on) {
     pen_.Flags = on ? (pen_.Flags | flag) : (pen_.Flags & ~flag);
@@ -179,11 +243,11 @@ class CellSurface final : public Surface {
     dirty_[static_cast<std::size_t>(row)] = true;
     NoteChange();
   }
-  // Rows from..to-1: rows moved or filled, so none of them is ready (ready_) either.
+  // Rows from..to-1, moved or filled. A row's Ready stays true where it moves: every
+  // row it may move to is marked here.
   void MarkDirtyRows(int from, int to) {
     if (from >= to) return;
     std::fill(dirty_.begin() + from, dirty_.begin() + to, true);
-    std::fill(ready_.begin() + from, ready_.begin() + to, std::uint8_t{0});
     NoteChange();
   }
   void NoteChange() {
@@ -194,21 +258,36 @@ class CellSurface final : public Surface {
   // The top row to the history, every other row up one, a row from the history at
   // the bottom: its cells are stale until the caller draws the new bottom row.
   void ScrollWholeScreen() {
-    GridRow* const lost = rows_[0];
-    std::memmove(rows_.data(), rows_.data() + 1, sizeof(rows_[0]) * (Rows - 1));
-    rows_[Rows - 1] = history_.Push(lost);
+    GridRow* const lost = screen_[0];
+    std::memmove(screen_.data(), screen_.data() + 1, sizeof(screen_[0]) * static_cast<std::size_t>(rows_ - 1));
+    GridRow* fresh = history_.Push(lost);
+    if (fresh->Capacity < columns_) [[unlikely]] fresh = store_.Fit(fresh, columns_);
+    fresh->Width = static_cast<std::uint16_t>(columns_);
+    fresh->Ready = 0;
+    screen_[static_cast<std::size_t>(rows_ - 1)] = fresh;
   }
+  // Rows top..bottom-1 of the main screen up by one, the top one to the history.
+  void PushRegionTop(int bottom);
+  GridRow& Writable(int row, int upTo);
   // Marks the row dirty and writes the fill into its cells through `col`: the
   // first sixteen, all that a short line needs, or else the whole row.
   [[gnu::noinline]] void MakeReady(int row, int col);
+  // Text output of other than one opaque character.
+  void TextOutRun(unsigned row, unsigned col, const std::uint8_t* text, int count);
+  // Screen rows from rows_ on: the sink, a row without cells or ready columns.
+  void PointPastTheScreenAtTheSink();
   void WriteRun(GridRow& row, int col, const std::uint8_t* text, int n) const;
+  // A cluster into a row made ready through its cells; `keepBack` keeps their backgrounds.
+  [[gnu::always_inline]] inline void WriteCluster(GridRow& grid, int col, const Cluster& cluster,
+                                                 int width, const Cell& pen, bool keepBack) const;
   [[gnu::noinline]] void WriteKeepingBack(GridRow& row, int col, const std::uint8_t* text, int n) const;
-  // Pixel edge to the number of whole rows above it, within 0..Rows.
+  // Pixel edge to the number of whole rows above it, within 0..rows_.
   int RowAbove(std::int32_t y) const {
     if (y <= 0) return 0;
-    if (y >= screenHeight_) return Rows;
+    if (y >= screenHeight_) return rows_;
     return static_cast<int>(CellIndex(static_cast<unsigned>(y), rowReciprocal_));
   }
+  Cell PlainBlank() const { return Cell{' ', 0, false, foreColor_, backColor_}; }
 
   static constexpr int MaxCellSize = 4096;
   // The cell a pixel of the screen lies in, pixel / size, as a multiply by a
@@ -228,21 +307,28 @@ class CellSurface final : public Surface {
 
   int cellWidth_;
   int cellHeight_;
+  int columns_ = DefaultColumns;
+  int rows_ = DefaultRows;
   int screenHeight_;
   std::uint64_t colReciprocal_;
   std::uint64_t rowReciprocal_;
-  // The rows the screen starts with. A scroll of the whole screen hands its top row
-  // to the history and takes another in its place, so later rows may live there.
-  std::array<GridRow, Rows> cells_{};
-  // The cells shown in each row: a scroll moves these pointers, not cells.
-  std::array<GridRow*, Rows> rows_{};
+  // Before the history, which gives rows back to it when it goes.
+  RowStore store_;
   History history_;
+  // The cells shown in each row: a scroll moves these pointers, not cells. Arrays of
+  // the most rows rather than vectors: the receive path reaches them for every
+  // character, and a vector costs it a load more each time.
+  std::array<GridRow*, MaxRows> screen_{};
+  // The other screen's rows while one is shown: the main screen's while the
+  // alternate one is, and the other way round (none until first used).
+  std::array<GridRow*, MaxRows> other_{};
+  bool alternate_ = false;
+  bool otherMade_ = false;
+  // What screen_ holds past the screen's rows, so that text output needs no test of
+  // the row against the screen's height before it reads the row's Ready.
+  GridRow sink_{};
   // One flag a row rather than a bit, so that marking is a byte test.
-  std::array<bool, Rows> dirty_{};
-  // For each row on the screen, the columns before which a printed character is
-  // only a store: the row is marked dirty and its cells there are written
-  // (GridRow::Filled). A single test for both, on the path of every character.
-  std::array<std::uint8_t, Rows> ready_{};
+  std::array<bool, MaxRows> dirty_{};
   bool anyDirty_ = false;
   bool opaque_ = true;
   // What text output writes into a cell besides its glyph: the colours and font
@@ -253,30 +339,26 @@ class CellSurface final : public Surface {
   int beeps_ = 0;
   std::function<void()> onChange_;
   std::function<void()> onBeep_;
+  std::function<void()> onResize_;
 };
 
 // Inline: text output comes once per received character, and callers that know
 // the surface is this one can then skip the virtual call.
 inline void CellSurface::TextOut(int x, int y, const std::uint8_t* text, int count) {
   // Positions off the screen give cells past the last ones (negative ones wrap to
-  // large unsigned values) and are clipped there.
+  // large unsigned values): rows there show the sink, and no row has ready columns
+  // past its width, so the rest sees to them.
   const unsigned row = CellIndex(static_cast<unsigned>(y), rowReciprocal_);
   const unsigned col = CellIndex(static_cast<unsigned>(x), colReciprocal_);
-  if (count <= 0 || row >= Rows || col >= Columns) return;
-  if (opaque_ && count == 1) [[likely]] {
+  if (opaque_ && count == 1 && row < MaxRows) [[likely]] {
     // What the terminal sends for every printed character.
-    if (col >= ready_[row]) [[unlikely]] MakeReady(static_cast<int>(row), static_cast<int>(col));
-    StoreCell(rows_[row]->Cells.data() + col, CellBits(pen_) | *text);
+    GridRow& grid = *screen_[row];
+    if (col >= grid.Ready) [[unlikely]] {
+      if (row >= static_cast<unsigned>(rows_) || col >= static_cast<unsigned>(columns_)) return;
+      MakeReady(static_cast<int>(row), static_cast<int>(col));
+    }
+    StoreCell(grid.Cells() + col, CellBits(pen_) | *text);
     return;
   }
-  GridRow& grid = *rows_[row];
-  const int n = std::min(count, Columns - static_cast<int>(col));
-  if (opaque_) {
-    WriteRun(grid, static_cast<int>(col), text, n);
-    // It may have left cells waiting for a fill.
-    ready_[row] = 0;
-  } else {
-    WriteKeepingBack(grid, static_cast<int>(col), text, n);
-  }
-  MarkDirty(static_cast<int>(row));
+  TextOutRun(row, col, text, count);
 }

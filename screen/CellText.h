@@ -33,7 +33,7 @@ void ForEachCellCharacter(const Cell& cell, const Cluster* cluster, Put&& put) {
 
 // Appends the characters the cell at `col` of `row` shows; the row is settled.
 inline void AppendCellCharacters(const GridRow& row, int col, std::u32string& text) {
-  const Cluster* cluster = row.Clusters ? &(*row.Clusters)[static_cast<std::size_t>(col)] : nullptr;
-  ForEachCellCharacter(row.Cells[static_cast<std::size_t>(col)], cluster,
+  const Cluster* cluster = row.Clusters ? &row.ClusterAt(col) : nullptr;
+  ForEachCellCharacter(row.Cells()[col], cluster,
                        [&text](char32_t ch) { text.push_back(ch); });
 }

@@ -34,7 +34,7 @@ void Finder::Search(std::u32string_view pattern, bool matchCase) {
   }
   matches_.clear();
   screenLine_ = surface_.ScreenLine();
-  SearchLines(surface_.FirstLine(), screenLine_ + CellSurface::Rows);
+  SearchLines(surface_.FirstLine(), screenLine_ + static_cast<unsigned>(surface_.Rows()));
 }
 
 void Finder::Refresh() {
@@ -43,7 +43,7 @@ void Finder::Refresh() {
   while (!matches_.empty() && matches_.back().Start.Line >= screenLine_) matches_.pop_back();
   const std::uint64_t from = std::max(screenLine_, first);
   screenLine_ = surface_.ScreenLine();
-  SearchLines(from, screenLine_ + CellSurface::Rows);
+  SearchLines(from, screenLine_ + static_cast<unsigned>(surface_.Rows()));
 }
 
 void Finder::SearchLines(std::uint64_t first, std::uint64_t end) {
@@ -52,31 +52,36 @@ void Finder::SearchLines(std::uint64_t first, std::uint64_t end) {
 }
 
 void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
-  static_assert(kMaxText == GridRow::Columns * (1 + Cluster::MaxMarks));
-  constexpr int kColumns = GridRow::Columns;
+  const int columns = row.Width;
+  const std::size_t most = static_cast<std::size_t>(columns) * (1 + Cluster::MaxMarks);
+  if (text_.size() < most) {
+    text_.resize(most);
+    cellOf_.resize(most);
+  }
+  const Cell* cells = row.Cells();
   const ByteTable& shown = ShownBytes(!matchCase_);
   // Without clusters each cell is one character, and a character's index is its cell.
   const bool byCell = !row.Clusters;
   std::size_t length = 0;
   if (byCell) {
-    for (int c = 0; c < kColumns; ++c) text_[c] = shown[row.Cells[c].Glyph];
-    length = kColumns;
+    for (int c = 0; c < columns; ++c) text_[static_cast<std::size_t>(c)] = shown[cells[c].Glyph];
+    length = static_cast<std::size_t>(columns);
   } else {
     // The characters the cells show, folded as they come.
     const auto put = [this, &length](char32_t ch) {
       text_[length++] = matchCase_ ? ch : casefold::Fold(ch);
     };
-    for (int c = 0; c < kColumns; ++c) {
-      const Cell& cell = row.Cells[c];
+    for (int c = 0; c < columns; ++c) {
+      const Cell& cell = cells[c];
       const std::size_t from = length;
       if (!(cell.Flags & CellCluster)) {
         text_[length++] = shown[cell.Glyph];  // the same character, from the table
       } else {
-        ForEachCellCharacter(cell, &(*row.Clusters)[c], put);
+        ForEachCellCharacter(cell, &row.ClusterAt(c), put);
       }
       std::fill(cellOf_.begin() + static_cast<std::ptrdiff_t>(from),
                 cellOf_.begin() + static_cast<std::ptrdiff_t>(length),
-                static_cast<std::uint8_t>(c));
+                static_cast<std::uint16_t>(c));
     }
   }
   const std::u32string_view text(text_.data(), length);
@@ -90,7 +95,7 @@ void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
     const int from = cellOf_[at];
     int to = cellOf_[at + size - 1];
     // A wide character's right half holds no character of its own, but is its cell.
-    if (row.Cells[to].Flags & CellWideLeft) ++to;
+    if (cells[to].Flags & CellWideLeft) ++to;
     matches_.push_back({{line, from}, to - from + 1});
   }
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CellSurface;
 struct GridRow;
@@ -63,8 +64,8 @@ class Finder {
   // screen's, and may have changed since.
   std::uint64_t screenLine_ = 0;
   // One row's text and, where a cell shows other than one character, the cell of
-  // each character: a cell shows at most a character and its marks.
-  static constexpr std::size_t kMaxText = 80 * 3;
-  std::array<char32_t, kMaxText> text_{};
-  std::array<std::uint8_t, kMaxText> cellOf_{};
+  // each character: a cell shows at most a character and its marks. Grown to the
+  // widest row searched, and kept.
+  std::vector<char32_t> text_;
+  std::vector<std::uint16_t> cellOf_;
 };

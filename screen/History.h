@@ -1,10 +1,9 @@
 #pragma once
 // The rows that left the top of the screen, oldest first, up to a limit of lines.
-// They are the cell grid's own rows: the grid hands a row over by pointer when it
-// leaves the screen and gets another back for the new bottom row, so keeping a line
-// costs no copy of its cells. Rows are made in slabs as the history first fills and
-// are then reused, oldest first; none is freed before the history is. A slab is a
-// huge page where the system gives them (see TakeSpare).
+// They are the cell grid's own rows (RowStore): the grid hands a row over by pointer
+// when it leaves the screen and gets another back for the new bottom row, so keeping
+// a line costs no copy of its cells. Once the history is full, the row handed back is
+// the oldest line's.
 //
 // Every row ever pushed has a line number, counting from 0, which never changes: the
 // history holds lines FirstLine() to Pushed() - 1, and the screen's top row is line
@@ -12,10 +11,10 @@
 // more rows are pushed, until that line is dropped.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 struct GridRow;
+class RowStore;
 
 class History {
  public:
@@ -23,12 +22,11 @@ class History {
   // The most lines --history accepts: about 650 MB of cells when full.
   static constexpr int MaxLimit = 1000000;
 
-  explicit History(int limit = DefaultLimit);
+  explicit History(RowStore& store, int limit = DefaultLimit);
   ~History();
   History(const History&) = delete;
   History& operator=(const History&) = delete;
 
-  int Limit() const { return static_cast<int>(limit_); }
   // Brought into 0 to MaxLimit; lines beyond the new limit are dropped, oldest first.
   // 0 keeps nothing.
   void SetLimit(int lines);
@@ -48,8 +46,9 @@ class History {
   }
 
   // `row` becomes the newest line. Returns the row to use in its place, whose cells
-  // are stale: the oldest line, once the limit is reached; a spare row before; with a
-  // limit of 0, `row` itself. Once per scroll of a whole screen, so inline and short.
+  // are stale: the oldest line, once the limit is reached; a spare row of the store
+  // before; with a limit of 0, `row` itself. Once per scroll of a whole screen, so
+  // inline and short.
   [[nodiscard]] GridRow* Push(GridRow* row) {
     ++pushed_;
     if (next_ != wrap_) [[likely]] {
@@ -60,12 +59,16 @@ class History {
     if (limit_ == 0) return row;
     return PushSlow(row);
   }
+  // Takes up to `count` of the newest lines back out, oldest of them first: a screen
+  // that grows taller shows them again, under the line numbers they had.
+  std::vector<GridRow*> PopNewest(int count);
 
  private:
   GridRow* PushSlow(GridRow* row);
   // GridRow is only declared here.
   static void SettleRow(GridRow& row);
-  GridRow* TakeSpare();
+  // The kept lines, oldest at ring_[0].
+  void Straighten();
   // Where the oldest line is in ring_: the next slot a full history overwrites.
   std::size_t First() const { return next_ ? static_cast<std::size_t>(next_ - ring_.data()) : 0; }
   // Points the cursor at the oldest line once the history is full, so that a push
@@ -86,11 +89,5 @@ class History {
   GridRow** wrap_ = nullptr;
   std::size_t size_ = 0;
   std::uint64_t pushed_ = 0;
-  // Rows no line holds: dropped by Clear or a smaller limit, or not yet handed out.
-  std::vector<GridRow*> spares_;
-  struct Slab {
-    GridRow* rows;
-    std::size_t count;
-  };
-  std::vector<Slab> slabs_;
+  RowStore& store_;
 };

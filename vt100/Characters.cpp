@@ -40,7 +40,7 @@ std::uint8_t Terminal::ProcessByteInCharset(std::uint8_t b) {
   if (b >= 32 && b != 255) {
     if (wideShown_) BlankCutHalves(CursorCol, CursorRow, 1);
     PrintAtCursor(b);
-    NotePrinted(cp1252::ToUnicode(b));
+    NotePrintedByte(b);
     return StateData;
   }
   return ProcessControlOrEscape(b);

@@ -106,7 +106,7 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
       // The other controls are drawn as the PC's symbols.
       if (wideShown_) BlankCutHalves(CursorCol, CursorRow, 1);
       PrintAtCursor(b);
-      NotePrinted(cp1252::ToUnicode(b));
+      NotePrintedByte(b);
       break;
   }
   return StateData;

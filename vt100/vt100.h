@@ -323,6 +323,10 @@ class Terminal : private TerminalState {
     FlushPrinted();
     observer_->Printed(ch);
   }
+  // A byte printed in its Windows-1252 reading, read only when someone listens.
+  void NotePrintedByte(std::uint8_t b) {
+    if (observer_) KeepPrinted(b);
+  }
   void NoteLayout(std::uint8_t control) {
     if (!observer_) return;
     FlushPrinted();

@@ -61,11 +61,10 @@ TEST_F(CopyPaste, ADragAcrossRowsCopiesTheCellsAsTextAndOnlyPaintsOverThem) {
   ConnectNow();
   fake->RaiseData(ToBytes("first line   \r\nsecond \x80 \xe9t\xe9   \r\nthird row"));
   window->CursorTimer()->stop();  // a blink would change the cells under the test
-  const std::array cellsBefore = [&] {
-    std::array<CellSurface::RowCells, CellSurface::Rows> rows;
-    for (int r = 0; r < CellSurface::Rows; ++r) rows[r] = window->Screen().Row(r);
-    return rows;
-  }();
+  const CellSurface& screen = window->Screen();
+  const auto cells = [&](int r) { return std::vector<Cell>(screen.Row(r), screen.Row(r) + screen.Columns()); };
+  std::vector<std::vector<Cell>> cellsBefore;
+  for (int r = 0; r < screen.Rows(); ++r) cellsBefore.push_back(cells(r));
   const auto textBefore = window->Terminal().State().ScreenText;
   const auto attrBefore = window->Terminal().State().ScreenAttr;
   const QImage shownBefore = window->View()->grab().toImage();
@@ -81,16 +80,16 @@ TEST_F(CopyPaste, ADragAcrossRowsCopiesTheCellsAsTextAndOnlyPaintsOverThem) {
     if (QGuiApplication::clipboard()->supportsSelection()) {
       EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), expected);
     }
-    for (int r = 0; r < CellSurface::Rows; ++r) EXPECT_EQ(window->Screen().Row(r), cellsBefore[r]);
+    for (int r = 0; r < screen.Rows(); ++r) EXPECT_EQ(cells(r), cellsBefore[r]);
     EXPECT_EQ(window->Terminal().State().ScreenText, textBefore);
     EXPECT_EQ(window->Terminal().State().ScreenAttr, attrBefore);
 
     // Highlighted are exactly the selected cells, in reading order.
     const QImage shown = window->View()->grab().toImage();
-    for (int r = 0; r < CellSurface::Rows; ++r) {
-      for (int c = 0; c < CellSurface::Columns; ++c) {
-        const int index = r * CellSurface::Columns + c;
-        const bool selected = index >= 6 && index <= 2 * CellSurface::Columns + 2;
+    for (int r = 0; r < screen.Rows(); ++r) {
+      for (int c = 0; c < screen.Columns(); ++c) {
+        const int index = r * screen.Columns() + c;
+        const bool selected = index >= 6 && index <= 2 * screen.Columns() + 2;
         ASSERT_EQ(CellImage(shown, c, r) != CellImage(shownBefore, c, r), selected)
             << "cell " << c << "," << r;
       }

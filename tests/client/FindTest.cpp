@@ -123,12 +123,13 @@ TEST_F(Find, WhatAPatternMatches) {
 // and the view differs only in the matched cells (and under the bar).
 TEST_F(Find, MatchesAreHighlightedOverTheCellsOnly) {
   window->CursorTimer()->stop();  // a blink would change a cell under the test
+  const CellSurface& screen = window->Screen();
   const auto cells = [&] {
-    std::vector<CellSurface::RowCells> rows;
-    for (int r = 0; r < CellSurface::Rows; ++r) rows.push_back(window->Screen().Row(r));
+    std::vector<std::vector<Cell>> rows;
+    for (int r = 0; r < screen.Rows(); ++r) rows.emplace_back(screen.Row(r), screen.Row(r) + screen.Columns());
     return rows;
   };
-  const std::vector<CellSurface::RowCells> cellsBefore = cells();
+  const std::vector<std::vector<Cell>> cellsBefore = cells();
   const auto modelBefore = window->Terminal().State().ScreenText;
   const QImage before = View().grab().toImage();
   Open();
@@ -142,7 +143,7 @@ TEST_F(Find, MatchesAreHighlightedOverTheCellsOnly) {
   const int w = window->Screen().CellWidth();
   const int h = window->Screen().CellHeight();
   for (int r = 0; (r + 1) * h <= Bar().geometry().top(); ++r) {
-    for (int c = 0; c < CellSurface::Columns; ++c) {
+    for (int c = 0; c < screen.Columns(); ++c) {
       const bool matched = (r == 3 || r == 8) && c >= 8 && c < 14;
       const QRect cell(c * w, r * h, w, h);
       ASSERT_EQ(after.copy(cell) != before.copy(cell), matched) << "cell " << c << "," << r;

@@ -40,7 +40,7 @@ struct ScrollBack : ::testing::Test, WindowRig {
   std::string Row(int row) const { return View().RowText(row).trimmed().toStdString(); }
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
-    for (int r = 0; r < CellSurface::Rows; ++r) rows.push_back(Row(r));
+    for (int r = 0; r < window->Screen().Rows(); ++r) rows.push_back(Row(r));
     return rows;
   }
   // Notches of the mouse wheel over the view, away from the user (back) when positive.

@@ -293,16 +293,19 @@ std::optional<std::string> CheckModel(const vt100::Terminal& term) {
 
 std::optional<std::string> CheckScreen(const vt100::Terminal& term, const CellSurface& surface) {
   const vt100::TerminalState& t = term.State();
-  if (!RowsApart([&](int r) { return &surface.Row(r); })) {
+  if (!RowsApart([&](int r) { return surface.Row(r); })) {
     return std::string("two rows of the screen share their cells");
   }
+  if (surface.Columns() != vt100::Columns || surface.Rows() != vt100::Rows) {
+    return "a screen of " + Num(surface.Columns()) + " by " + Num(surface.Rows()) + " cells";
+  }
   for (int r = 0; r < vt100::Rows; ++r) {
-    const auto& cells = surface.Row(r);
-    const bool same = std::equal(cells.begin(), cells.end(), t.ScreenText[r].begin(),
+    const Cell* cells = surface.Row(r);
+    const bool same = std::equal(cells, cells + vt100::Columns, t.ScreenText[r].begin(),
                                  [](const Cell& cell, std::uint8_t ch) { return cell.Glyph == ch; });
     if (!same) {
       std::string shown;
-      for (const Cell& cell : cells) shown.push_back(static_cast<char>(cell.Glyph));
+      for (int c = 0; c < vt100::Columns; ++c) shown.push_back(static_cast<char>(cells[c].Glyph));
       return "row " + Num(r) + " shows \"" + shown + "\" but the model holds \"" +
              std::string(t.ScreenText[r].begin(), t.ScreenText[r].end()) + "\"";
     }
@@ -407,14 +410,15 @@ std::optional<std::string> CompareHistories(const CellSurface& a, const CellSurf
   for (std::uint64_t line = a.FirstLine(); line < a.ScreenLine(); ++line) {
     const GridRow& p = a.LineRow(line);
     const GridRow& q = b.LineRow(line);
-    for (int c = 0; c < vt100::Columns; ++c) {
+    if (p.Width != q.Width) return "history line " + Num(static_cast<int>(line)) + " of widths apart" + apart;
+    for (int c = 0; c < p.Width; ++c) {
       x.clear();
       y.clear();
       AppendCellCharacters(p, c, x);
       AppendCellCharacters(q, c, y);
-      if (!(p.Cells[c] == q.Cells[c]) || x != y) {
+      if (!(p.Cells()[c] == q.Cells()[c]) || x != y) {
         return "history line " + Num(static_cast<int>(line)) + ", column " + Num(c) + ": cells " +
-               DescribeCell(p.Cells[c]) + " and " + DescribeCell(q.Cells[c]) + apart;
+               DescribeCell(p.Cells()[c]) + " and " + DescribeCell(q.Cells()[c]) + apart;
       }
     }
   }

@@ -109,13 +109,13 @@ TEST(History, LinesKeepTheLookTheyWereShownIn) {
     rig.term.RepaintScreen();
     ASSERT_EQ(rig.surface.Scrollback().Size(), 1u);
     const GridRow& line = rig.surface.LineRow(rig.surface.FirstLine());
-    EXPECT_EQ(line.Cells[0].Glyph, 'r');
-    EXPECT_EQ(line.Cells[0].Text, minimized ? kBlack : kDarkRed);
-    EXPECT_EQ(line.Cells[0].Back, minimized ? kGrey : kDarkBlue);
-    EXPECT_EQ(line.Cells[0].Flags, minimized ? 0 : FontBold);
-    EXPECT_EQ(line.Cells[4].Glyph, 'p');
-    EXPECT_EQ(line.Cells[4].Text, kBlack);
-    EXPECT_EQ(line.Cells[4].Back, kGrey);
+    EXPECT_EQ(line.Cells()[0].Glyph, 'r');
+    EXPECT_EQ(line.Cells()[0].Text, minimized ? kBlack : kDarkRed);
+    EXPECT_EQ(line.Cells()[0].Back, minimized ? kGrey : kDarkBlue);
+    EXPECT_EQ(line.Cells()[0].Flags, minimized ? 0 : FontBold);
+    EXPECT_EQ(line.Cells()[4].Glyph, 'p');
+    EXPECT_EQ(line.Cells()[4].Text, kBlack);
+    EXPECT_EQ(line.Cells()[4].Back, kGrey);
   }
 }
 

@@ -52,7 +52,7 @@ constexpr int kByteColumn = 1;
 std::string RowWith(std::uint8_t byte) {
   std::string row = "X?|||||||X";
   row[kByteColumn] = static_cast<char>(byte);
-  row.resize(CellSurface::Columns, ' ');
+  row.resize(CellSurface::DefaultColumns, ' ');
   return row;
 }
 
@@ -80,13 +80,13 @@ TEST_P(TerminalViewPaint, EachByteInksOnlyItsOwnCell) {
   // A byte on every other row, from `first` on, blanks in the rows between: a glyph
   // taller than the row (the fallback symbols in the other face) reaches into the rows
   // beside it, and that is no concern here. Without `first`, blanks everywhere.
-  constexpr int kPerPicture = (CellSurface::Rows + 1) / 2;
+  constexpr int kPerPicture = (CellSurface::DefaultRows + 1) / 2;
   const auto paint = [&](std::optional<int> first) {
-    for (int r = 0; r < CellSurface::Rows; ++r) {
+    for (int r = 0; r < CellSurface::DefaultRows; ++r) {
       const int byte = first && r % 2 == 0 ? *first + r / 2 : ' ';
       const std::string row = RowWith(static_cast<std::uint8_t>(byte < 256 ? byte : ' '));
       surface.TextOut(0, r * h, reinterpret_cast<const std::uint8_t*>(row.data()),
-                      CellSurface::Columns);
+                      CellSurface::DefaultColumns);
     }
     QImage image(view.size(), QImage::Format_RGB32);
     view.render(&image);
@@ -154,7 +154,7 @@ TEST(TerminalViewClusters, EachInksOnlyItsOwnCells) {
       {"fullwidth A", {U'\uFF21'}, 2},
   };
   const auto paint = [&](const Cluster* cluster, int width) {
-    for (int r = 0; r < CellSurface::Rows; ++r) surface.TextOut(0, r * h, reinterpret_cast<const std::uint8_t*>(std::string(CellSurface::Columns, ' ').data()), CellSurface::Columns);
+    for (int r = 0; r < CellSurface::DefaultRows; ++r) surface.TextOut(0, r * h, reinterpret_cast<const std::uint8_t*>(std::string(CellSurface::DefaultColumns, ' ').data()), CellSurface::DefaultColumns);
     const std::string fence = "|||||||X";
     surface.TextOut(0, 0, reinterpret_cast<const std::uint8_t*>("X"), 1);
     if (cluster) surface.CharacterOut(w, 0, *cluster, width);

@@ -45,9 +45,9 @@ TEST(CellSurface, EveryPixelOfACellAddressesThatCell) {
   for (const auto& [w, h] : {std::pair{7, 15}, {8, 16}, {9, 17}, {1, 1}, {4096, 4095}}) {
     CellSurface s(w, h);
     const std::uint8_t glyph = 'x';
-    for (int col = 0; col < CellSurface::Columns; ++col) {
+    for (int col = 0; col < CellSurface::DefaultColumns; ++col) {
       for (const int x : {col * w, col * w + w / 2, col * w + w - 1}) {
-        for (int row = 0; row < CellSurface::Rows; ++row) {
+        for (int row = 0; row < CellSurface::DefaultRows; ++row) {
           for (const int y : {row * h, row * h + h - 1}) {
             s.TextOut(x, y, &glyph, 1);
             ASSERT_EQ(s.At(col, row).Glyph, 'x') << w << "x" << h << " at " << x << "," << y;
@@ -57,10 +57,10 @@ TEST(CellSurface, EveryPixelOfACellAddressesThatCell) {
         }
       }
     }
-    for (int row = 0; row < CellSurface::Rows; ++row) ASSERT_EQ(s.RowText(row), std::string(80, ' '));
+    for (int row = 0; row < CellSurface::DefaultRows; ++row) ASSERT_EQ(s.RowText(row), std::string(80, ' '));
     // Just past each edge, and far off the screen both ways, nothing is drawn.
-    const int width = CellSurface::Columns * w;
-    const int height = CellSurface::Rows * h;
+    const int width = CellSurface::DefaultColumns * w;
+    const int height = CellSurface::DefaultRows * h;
     const int big = std::numeric_limits<int>::max();
     const int small = std::numeric_limits<int>::min();
     for (const auto& [x, y] : {std::pair{-1, 0}, {0, -1}, {width, 0}, {0, height}, {big, 0},
@@ -68,7 +68,7 @@ TEST(CellSurface, EveryPixelOfACellAddressesThatCell) {
       s.TextOut(x, y, &glyph, 1);
       s.TextOut(x, y, reinterpret_cast<const std::uint8_t*>("abc"), 3);
     }
-    for (int row = 0; row < CellSurface::Rows; ++row) ASSERT_EQ(s.RowText(row), std::string(80, ' '));
+    for (int row = 0; row < CellSurface::DefaultRows; ++row) ASSERT_EQ(s.RowText(row), std::string(80, ' '));
   }
 }
 
@@ -203,10 +203,10 @@ TEST(CellSurface, ARowScrolledOffBeforeItsBlankIsWrittenKeepsItInTheHistory) {
   s.ScrollRect(-16, screen, screen, &update);
   ASSERT_EQ(s.ScreenLine(), 1u);
   const GridRow& line = s.LineRow(0);
-  EXPECT_EQ(line.Cells[1].Glyph, 'b');
-  EXPECT_EQ(line.Cells[2].Glyph, ' ');
-  EXPECT_EQ(line.Cells[79].Glyph, ' ');
-  EXPECT_EQ(line.Cells[79].Back, (Color{0, 0, 200}));
+  EXPECT_EQ(line.Cells()[1].Glyph, 'b');
+  EXPECT_EQ(line.Cells()[2].Glyph, ' ');
+  EXPECT_EQ(line.Cells()[79].Glyph, ' ');
+  EXPECT_EQ(line.Cells()[79].Back, (Color{0, 0, 200}));
 }
 
 TEST(CellSurface, SettingTheBackgroundClearsToIt) {

@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kW = 8;
 constexpr int kH = 16;
-const PixelRect kScreen{0, 0, CellSurface::Columns * kW, CellSurface::Rows * kH};
+constexpr int kColumns = CellSurface::DefaultColumns;
+const PixelRect kScreen{0, 0, kColumns * kW, CellSurface::DefaultRows * kH};
 
 // Lines written at the bottom row, each after a scroll, as a host's output scrolls.
 // The grid starts with 25 blank rows, which the first 25 scrolls push into the
@@ -20,9 +21,9 @@ void Output(CellSurface& s, const std::vector<std::u32string>& lines) {
   for (const std::u32string& line : lines) {
     s.ScrollRect(-kH, kScreen, kScreen, nullptr);
     const std::uint8_t blank = ' ';
-    for (int c = 0; c < CellSurface::Columns; ++c) s.TextOut(c * kW, 24 * kH, &blank, 1);
+    for (int c = 0; c < kColumns; ++c) s.TextOut(c * kW, 24 * kH, &blank, 1);
     int col = 0;
-    for (std::size_t i = 0; i < line.size() && col < CellSurface::Columns; ++i) {
+    for (std::size_t i = 0; i < line.size() && col < kColumns; ++i) {
       const char32_t ch = line[i];
       if (ch < 0x80) {
         const auto byte = static_cast<std::uint8_t>(ch);

@@ -146,7 +146,7 @@ Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts,
     out.surface += rig.surface.RowText(r);
     out.attrs += rig.AttrRow(r);
     out.shown += rig.Shown(r) + "\n";
-    out.cells.insert(out.cells.end(), rig.surface.Row(r).begin(), rig.surface.Row(r).end());
+    out.cells.insert(out.cells.end(), rig.surface.Row(r), rig.surface.Row(r) + rig.surface.Columns());
   }
   return out;
 }

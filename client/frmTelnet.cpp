@@ -230,7 +230,7 @@ void frmTelnet::mSettings_Click() {
 }
 
 ConnectionOwner::Variables frmTelnet::PublicVariables() {
-  return {RemoteIPAd, RemotePort, TraceTelnet, Tracevt100, *statTCP};
+  return {RemotePort, TraceTelnet, Tracevt100, *statTCP};
 }
 
 void frmTelnet::ConnectToHost(const std::string& host, std::int32_t port) {

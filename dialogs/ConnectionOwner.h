@@ -11,7 +11,6 @@ class ConnectionOwner {
  public:
   // The main window's public variables and the field that carries the connect request.
   struct Variables {
-    std::string& RemoteIPAd;
     std::int32_t& RemotePort;
     bool& TraceTelnet;
     bool& Tracevt100;

@@ -38,7 +38,6 @@ constexpr std::int16_t TimedOut = 10060;
 constexpr std::int16_t ConnectionRefused = 10061;
 constexpr std::int16_t HostUnreachable = 10065;
 constexpr std::int16_t HostNotFound = 11001;
-constexpr std::int16_t Unexpected = 10022;
 }  // namespace SocketError
 
 // State values; the program itself only tests 0 against the rest.

@@ -107,8 +107,6 @@ class CellSurface final : public Surface {
     rows_[row]->Settle();
     return rows_[row]->Cells;
   }
-  // The clusters of a row's cells, or null while none of its cells ever held one.
-  const RowClusters* Clusters(int row) const { return rows_[row]->Clusters.get(); }
   // The characters a cell shows, as Unicode (CellText.h).
   std::u32string CellCharacters(int col, int row) const;
   // The glyph bytes of one row, for tests and diagnostics.

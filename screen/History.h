@@ -28,7 +28,6 @@ class History {
   History(const History&) = delete;
   History& operator=(const History&) = delete;
 
-  int Limit() const { return static_cast<int>(limit_); }
   // Brought into 0 to MaxLimit; lines beyond the new limit are dropped, oldest first.
   // 0 keeps nothing.
   void SetLimit(int lines);

@@ -18,7 +18,7 @@
 #include "EventLoop.h"
 #include "AboutBox.h"
 #include "AboutSettings.h"
-#include "MessageBoxCatcher.h"
+#include "MessageBoxes.h"
 
 namespace {
 
@@ -135,23 +135,33 @@ TEST_F(About, SystemInfoStartsTheFirstProgramOnThePathOrSaysItIsUnavailable) {
 
   // No program anywhere on the path.
   qputenv("PATH", "");
-  CaughtMessageBox caught = CatchMessageBox([&] { box.StartSysInfo(); });
-  EXPECT_TRUE(caught.shown);
-  EXPECT_EQ(caught.title, "Brindle");
-  EXPECT_EQ(caught.text, "System Information Is Unavailable At This Time");
-  EXPECT_EQ(caught.icon, QMessageBox::NoIcon);
-  EXPECT_EQ(caught.buttons, QMessageBox::Ok);
+  {
+    MessageBoxes boxes;
+    box.StartSysInfo();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, "Brindle");
+    EXPECT_EQ(boxes.seen[0].text, "System Information Is Unavailable At This Time");
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Ok);
+  }
 
   // One that is there but cannot be started.
   writeProgram("hardinfo", "this is not a program\n");
   qputenv("PATH", bin.toLocal8Bit());
-  caught = CatchMessageBox([&] { box.StartSysInfo(); });
-  EXPECT_EQ(caught.text, "System Information Is Unavailable At This Time");
+  {
+    MessageBoxes boxes;
+    box.StartSysInfo();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, "System Information Is Unavailable At This Time");
+  }
 
   // One that runs: started on its own, no message. Its name reaches no shell.
   writeProgram("hardinfo", "#!/bin/sh\necho \"$0\" > '" + ran.toLocal8Bit() + "'\n");
-  caught = CatchMessageBox([&] { box.findChild<QPushButton*>("SysInfo")->click(); });
-  EXPECT_FALSE(caught.shown);
+  {
+    MessageBoxes boxes;
+    box.findChild<QPushButton*>("SysInfo")->click();
+    EXPECT_TRUE(boxes.seen.empty());
+  }
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return QFile::exists(ran) && QFileInfo(ran).size() > 0; }, kWaitBoundMs));
 

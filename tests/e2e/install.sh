@@ -19,7 +19,7 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in scalable/apps/"$icon".svg 48x48/apps/"$icon".png; do
   [ -s "$prefix/share/icons/hicolor/$size" ] || fail "no icon $size for Icon=$icon"
 done
-metainfo=$prefix/share/metainfo/org.example.brindle.metainfo.xml
+metainfo=$prefix/share/metainfo/org.brindle_telnet.Brindle.metainfo.xml
 [ -f "$metainfo" ] || fail "no AppStream metadata at $metainfo"
 appstreamcli validate --no-net "$metainfo" >"$E2E_TMP/appstream.log" 2>&1 || {
   cat "$E2E_TMP/appstream.log"; fail "appstreamcli finds fault with $metainfo"; }

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "AboutSettings.h"
 #include "MemoryStatus.h"
@@ -62,7 +63,16 @@ void AddLink(QWidget* parent, const char* name, const char* shown, const char* t
   link->setTextFormat(Qt::PlainText);
   link->setText(QString::fromUtf8(shown));
   link->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  link->setGeometry(where);
+  // The layout's places suit short addresses: a longer one widens its place about the
+  // same centre, within the box, rather than lose its ends.
+  QRect place = where;
+  const int needed = std::min(link->sizeHint().width(), parent->width());
+  if (needed > place.width()) {
+    place.setWidth(needed);
+    place.moveCenter(where.center());
+    place.moveLeft(std::clamp(place.left(), 0, parent->width() - needed));
+  }
+  link->setGeometry(place);
   SetTextColour(link, kLinkBlue);
 }
 

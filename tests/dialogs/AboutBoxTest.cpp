@@ -112,6 +112,7 @@ TEST_F(About, LinksOpenTheirTargetsWithTheDesktopHandler) {
     QLabel* label = Label(box, link.name);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), link.shown);
+    EXPECT_LE(label->sizeHint().width(), label->width()) << "the address is cut off";
     EXPECT_EQ(label->cursor().shape(), Qt::BitmapCursor);
     recorder.opened.clear();
     QTest::mouseClick(label, Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include "AboutSettings.h"
 #include "MemoryStatus.h"
 #include "Twips.h"
+#include "Version.h"
 
 namespace {
 const QColor kBackground(192, 192, 192);
@@ -108,9 +109,9 @@ void AddHeading(QWidget* box) {
   QLabel* HeadNormal = AddLabel(box, "HeadNormal", QStringLiteral("Brindle"),
                                 PixelRectFromTwips(240, 480, 3735, 375), centred);
   HeadNormal->setFont(HeadingFont());
-  QLabel* VNormal =
-      AddLabel(box, "VNormal", QStringLiteral("Version ") + QLatin1String(about::Version),
-               PixelRectFromTwips(600, 765, 3015, 255), centred);
+  const QString shownVersion = FormatVersion(version::Major, version::Minor);
+  QLabel* VNormal = AddLabel(box, "VNormal", QStringLiteral("Version ") + shownVersion,
+                             PixelRectFromTwips(600, 765, 3015, 255), centred);
   QLabel* NameNormal = AddLabel(box, "NameNormal", QString::fromUtf8(about::CreditLine),
                                 PixelRectFromTwips(600, 1080, 3015, 255), centred);
   AddLink(box, "EMNormal", about::AuthorAddress, about::AuthorLink,
@@ -174,6 +175,10 @@ QString FindSysInfoProgram(const QString& pathVariable) {
   return QString();
 }
 }  // namespace
+
+QString FormatVersion(int major, int minor) {
+  return QStringLiteral("%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
+}
 
 AboutBox::AboutBox(QWidget* mainWindow, const QString& meminfoPath)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint),  // no title, no menu, no buttons

@@ -2,8 +2,6 @@
 // What the About box says about who made the program and where to reach them. Change
 // them here; nothing else holds them.
 namespace about {
-// The version the About box and `brindle --version` show.
-inline constexpr char Version[] = "1.00";
 inline constexpr char CreditLine[] = "Written by the Brindle team";
 // Shown in the box, and opened when clicked.
 inline constexpr char AuthorAddress[] = "developers@brindle-telnet.org";

@@ -19,6 +19,7 @@
 #include "AboutBox.h"
 #include "AboutSettings.h"
 #include "MessageBoxes.h"
+#include "Version.h"
 
 namespace {
 
@@ -59,6 +60,20 @@ TEST_F(About, DisablesTheMainWindowUntilClosedByButtonEnterOrEsc) {
     EXPECT_EQ(mainWindow.cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, kWaitBoundMs)) << "the box is destroyed";
   }
+}
+
+// The box's own way of writing the project's version: the minor in two digits.
+TEST_F(About, ShowsTheVersionAsMajorDotTwoDigitMinor) {
+  const struct {
+    int major, minor;
+    const char* shown;
+  } rows[] = {{1, 0, "1.00"}, {2, 3, "2.03"}, {1, 12, "1.12"}, {10, 5, "10.05"}, {1, 100, "1.100"}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(FormatVersion(row.major, row.minor), row.shown) << row.major << "." << row.minor;
+  }
+  AboutBox box(&mainWindow);
+  EXPECT_EQ(Label(box, "VNormal")->text(),
+            "Version " + FormatVersion(version::Major, version::Minor));
 }
 
 TEST_F(About, ShowsTheFiguresTakenWhenItOpens) {

@@ -6,9 +6,9 @@
 
 #include <strings.h>  // strncasecmp
 
-#include "AboutSettings.h"
 #include "Keepalive.h"
 #include "PortNumber.h"
+#include "Version.h"
 
 namespace {
 constexpr char kLinkPrefix[] = "telnet://";
@@ -301,5 +301,5 @@ QString HelpText() {
 }
 
 QString VersionText() {
-  return QStringLiteral("Brindle %1\n").arg(QLatin1String(about::Version));
+  return QStringLiteral("Brindle %1\n").arg(QLatin1String(version::Full));
 }

@@ -1,12 +1,16 @@
 #pragma once
-// Qt's key events in the terms the keyboard translation is written in: the window
-// system's virtual-key numbers, and the Windows-1252 characters a key types.
+// Qt's key events in the terms the keyboard translation is written in: a number for
+// each key it knows, and the characters a key types, as bytes of the chosen set.
 #include <QString>
 #include <Qt>
 
 #include "ByteString.h"
 #include "Charset.h"
 
+// The key numbers. Keyboard::KeyDown picks the cursor and function keys' sequences
+// and follows Ctrl by them, and with Ctrl held a key numbered 64 or more sends its
+// number less 64: Ctrl+A (65) sends 1, Ctrl+F5 (116) sends "4". So the values are
+// what those keys send and must stay as they are; a letter is its capital's code.
 namespace VirtualKey {
 constexpr int Backspace = 8;
 constexpr int Tab = 9;
@@ -40,7 +44,7 @@ constexpr int NumLock = 144;
 constexpr int Scroll = 145;
 }  // namespace VirtualKey
 
-// The virtual-key number of a Qt key, or 0 for a key that has none here (punctuation,
+// The number of a Qt key, or 0 for a key that has none here (punctuation,
 // keypad operators, dead and media keys): such keys send nothing of their own, with
 // or without Ctrl. Keypad digits share the numbers of the digit row.
 int GetKeyCode(int qtKey);
@@ -48,8 +52,9 @@ int GetKeyCode(int qtKey);
 // The characters one key press types, as bytes in the character set `kind`. Control
 // characters come from the key and its modifiers, never from `text`: test tools and X
 // servers disagree there. Printable characters come from `text`, which carries Shift,
-// Caps Lock, the layout and dead keys. Alt types nothing, as on the platform the
-// program was first written for; characters the set lacks are dropped.
+// Caps Lock, the layout and dead keys. Alt types nothing: Alt and a letter belong to
+// the menus, and no key sends an Alt prefix to the host. Characters the set lacks
+// are dropped.
 ByteString GetKeyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text,
                             charset::Kind kind = charset::Kind::Windows1252);
 

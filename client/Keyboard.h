@@ -16,7 +16,7 @@ class Keyboard {
   // The character set typed characters are sent in.
   charset::Kind Charset = charset::Kind::Windows1252;
 
-  // A key went down; `keyCode` is its virtual-key number (KeyMap.h).
+  // A key went down; `keyCode` is its number (VirtualKey in KeyMap.h).
   ByteString KeyDown(int keyCode);
   // The key typed a character: one byte of it in the character set.
   ByteString KeyPress(std::uint8_t charCode);

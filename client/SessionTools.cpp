@@ -12,11 +12,11 @@
 #include <cstdlib>
 
 #include "TelnetCodes.h"
+#include "ToQString.h"
 #include "frmLog.h"
 #include "frmTelnet.h"
 
 namespace {
-QString ToQString(const std::string& s) { return QString::fromStdString(s); }
 // File names are bytes in the system's encoding.
 QString FromPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 

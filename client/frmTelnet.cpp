@@ -20,6 +20,7 @@
 #include "QtTcpClient.h"
 #include "TerminalFont.h"
 #include "TerminalView.h"
+#include "ToQString.h"
 #include "Trace.h"
 #include "TraceTexts.h"
 
@@ -27,8 +28,6 @@ namespace {
 constexpr int kCursorBlinkMs = 450;
 // The most times DoConnect reads State while it waits for its own Close.
 constexpr int kCloseWaitReads = 1000;
-
-QString ToQString(const std::string& s) { return QString::fromStdString(s); }
 
 // The time of day in seconds, to the hundredth.
 std::string SecondsOfDay() {
@@ -230,7 +229,7 @@ void frmTelnet::mSettings_Click() {
 }
 
 ConnectionOwner::Variables frmTelnet::PublicVariables() {
-  return {RemoteIPAd, RemotePort, TraceTelnet, Tracevt100, *statTCP};
+  return {RemotePort, TraceTelnet, Tracevt100, *statTCP};
 }
 
 void frmTelnet::ConnectToHost(const std::string& host, std::int32_t port) {

@@ -9,10 +9,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "AboutSettings.h"
 #include "MemoryStatus.h"
 #include "Twips.h"
+#include "Version.h"
 
 namespace {
 const QColor kBackground(192, 192, 192);
@@ -62,7 +64,16 @@ void AddLink(QWidget* parent, const char* name, const char* shown, const char* t
   link->setTextFormat(Qt::PlainText);
   link->setText(QString::fromUtf8(shown));
   link->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  link->setGeometry(where);
+  // The layout's places suit short addresses: a longer one widens its place about the
+  // same centre, within the box, rather than lose its ends.
+  QRect place = where;
+  const int needed = std::min(link->sizeHint().width(), parent->width());
+  if (needed > place.width()) {
+    place.setWidth(needed);
+    place.moveCenter(where.center());
+    place.moveLeft(std::clamp(place.left(), 0, parent->width() - needed));
+  }
+  link->setGeometry(place);
   SetTextColour(link, kLinkBlue);
 }
 
@@ -98,9 +109,9 @@ void AddHeading(QWidget* box) {
   QLabel* HeadNormal = AddLabel(box, "HeadNormal", QStringLiteral("Brindle"),
                                 PixelRectFromTwips(240, 480, 3735, 375), centred);
   HeadNormal->setFont(HeadingFont());
-  QLabel* VNormal =
-      AddLabel(box, "VNormal", QStringLiteral("Version ") + QLatin1String(about::Version),
-               PixelRectFromTwips(600, 765, 3015, 255), centred);
+  const QString shownVersion = FormatVersion(version::Major, version::Minor);
+  QLabel* VNormal = AddLabel(box, "VNormal", QStringLiteral("Version ") + shownVersion,
+                             PixelRectFromTwips(600, 765, 3015, 255), centred);
   QLabel* NameNormal = AddLabel(box, "NameNormal", QString::fromUtf8(about::CreditLine),
                                 PixelRectFromTwips(600, 1080, 3015, 255), centred);
   AddLink(box, "EMNormal", about::AuthorAddress, about::AuthorLink,
@@ -164,6 +175,10 @@ QString FindSysInfoProgram(const QString& pathVariable) {
   return QString();
 }
 }  // namespace
+
+QString FormatVersion(int major, int minor) {
+  return QStringLiteral("%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
+}
 
 AboutBox::AboutBox(QWidget* mainWindow, const QString& meminfoPath)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint),  // no title, no menu, no buttons

@@ -4,6 +4,10 @@
 #include <QDialog>
 #include <QString>
 
+// The version as the box shows it: the major number, a dot and the minor in two
+// digits at least, so that 1.0.0 shows "1.00" and 2.3.1 "2.03".
+QString FormatVersion(int major, int minor);
+
 class AboutBox final : public QDialog {
   Q_OBJECT
 

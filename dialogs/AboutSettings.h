@@ -2,16 +2,15 @@
 // What the About box says about who made the program and where to reach them. Change
 // them here; nothing else holds them.
 namespace about {
-// The version the About box and `brindle --version` show.
-inline constexpr char Version[] = "1.00";
 inline constexpr char CreditLine[] = "Written by the Brindle team";
 // Shown in the box, and opened when clicked.
-inline constexpr char AuthorAddress[] = "ann@example.org";
-inline constexpr char AuthorLink[] = "mailto:Ann Author <ann@example.org>";
-inline constexpr char MakerAddress[] = "info@example.org";
-inline constexpr char MakerLink[] = "mailto:Brindle Software <info@example.org>";
-inline constexpr char WebAddress[] = "www.example.org/brindle";
-inline constexpr char WebLink[] = "https://www.example.org/brindle/";
+inline constexpr char AuthorAddress[] = "developers@brindle-telnet.org";
+inline constexpr char AuthorLink[] =
+    "mailto:The Brindle developers <developers@brindle-telnet.org>";
+inline constexpr char MakerAddress[] = "info@brindle-telnet.org";
+inline constexpr char MakerLink[] = "mailto:Brindle project <info@brindle-telnet.org>";
+inline constexpr char WebAddress[] = "www.brindle-telnet.org";
+inline constexpr char WebLink[] = "https://www.brindle-telnet.org/";
 inline constexpr char DistributionNotice[] =
     "Brindle may be copied and given away freely.\nIt comes with no warranty of any kind.";
 

@@ -1,7 +1,8 @@
 #pragma once
-// The main window as the Remote host dialog sees it. The dialog keeps nothing of its
-// own: it reads and writes these, and is gone when it closes. Declared here so that
-// the dialogs do not depend on the window that shows them.
+// The main window as the Remote host dialog sees it. The dialog keeps no settings of
+// its own: it shows the window's port and trace switch when it opens, its Trace box
+// sets both trace switches, and Connect hands host and port to ConnectToHost. Declared
+// here so that the dialogs do not depend on the window that shows them.
 #include <cstdint>
 #include <string>
 
@@ -9,9 +10,10 @@ class QLineEdit;
 
 class ConnectionOwner {
  public:
-  // The main window's public variables and the field that carries the connect request.
+  // The main window's public variables the dialog reads and writes, and the hidden
+  // field whose change from "0" to "1" runs a connection (the dialog sets it to "0"
+  // when it opens).
   struct Variables {
-    std::string& RemoteIPAd;
     std::int32_t& RemotePort;
     bool& TraceTelnet;
     bool& Tracevt100;

@@ -24,7 +24,10 @@ class TcpClientEvents {
   virtual void WinsockClient_Error(std::int16_t number, const std::string& description) = 0;
 };
 
-// Socket error numbers users know from the classic socket API.
+// The numbers of the Error event and LastSendError, which the status bar shows before
+// the description ("10061 - Connection is forcefully rejected"). They are the Windows
+// Sockets numbers, the ones people look telnet failures up by; QtTcpClient maps Qt's
+// socket errors onto them.
 namespace SocketError {
 constexpr std::int16_t AccessDenied = 10013;
 constexpr std::int16_t AddressInUse = 10048;
@@ -38,7 +41,6 @@ constexpr std::int16_t TimedOut = 10060;
 constexpr std::int16_t ConnectionRefused = 10061;
 constexpr std::int16_t HostUnreachable = 10065;
 constexpr std::int16_t HostNotFound = 11001;
-constexpr std::int16_t Unexpected = 10022;
 }  // namespace SocketError
 
 // State values; the program itself only tests 0 against the rest.

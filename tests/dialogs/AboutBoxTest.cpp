@@ -18,7 +18,8 @@
 #include "EventLoop.h"
 #include "AboutBox.h"
 #include "AboutSettings.h"
-#include "MessageBoxCatcher.h"
+#include "MessageBoxes.h"
+#include "Version.h"
 
 namespace {
 
@@ -59,6 +60,20 @@ TEST_F(About, DisablesTheMainWindowUntilClosedByButtonEnterOrEsc) {
     EXPECT_EQ(mainWindow.cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, kWaitBoundMs)) << "the box is destroyed";
   }
+}
+
+// The box's own way of writing the project's version: the minor in two digits.
+TEST_F(About, ShowsTheVersionAsMajorDotTwoDigitMinor) {
+  const struct {
+    int major, minor;
+    const char* shown;
+  } rows[] = {{1, 0, "1.00"}, {2, 3, "2.03"}, {1, 12, "1.12"}, {10, 5, "10.05"}, {1, 100, "1.100"}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(FormatVersion(row.major, row.minor), row.shown) << row.major << "." << row.minor;
+  }
+  AboutBox box(&mainWindow);
+  EXPECT_EQ(Label(box, "VNormal")->text(),
+            "Version " + FormatVersion(version::Major, version::Minor));
 }
 
 TEST_F(About, ShowsTheFiguresTakenWhenItOpens) {
@@ -112,6 +127,7 @@ TEST_F(About, LinksOpenTheirTargetsWithTheDesktopHandler) {
     QLabel* label = Label(box, link.name);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), link.shown);
+    EXPECT_LE(label->sizeHint().width(), label->width()) << "the address is cut off";
     EXPECT_EQ(label->cursor().shape(), Qt::BitmapCursor);
     recorder.opened.clear();
     QTest::mouseClick(label, Qt::LeftButton);
@@ -135,23 +151,33 @@ TEST_F(About, SystemInfoStartsTheFirstProgramOnThePathOrSaysItIsUnavailable) {
 
   // No program anywhere on the path.
   qputenv("PATH", "");
-  CaughtMessageBox caught = CatchMessageBox([&] { box.StartSysInfo(); });
-  EXPECT_TRUE(caught.shown);
-  EXPECT_EQ(caught.title, "Brindle");
-  EXPECT_EQ(caught.text, "System Information Is Unavailable At This Time");
-  EXPECT_EQ(caught.icon, QMessageBox::NoIcon);
-  EXPECT_EQ(caught.buttons, QMessageBox::Ok);
+  {
+    MessageBoxes boxes;
+    box.StartSysInfo();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, "Brindle");
+    EXPECT_EQ(boxes.seen[0].text, "System Information Is Unavailable At This Time");
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Ok);
+  }
 
   // One that is there but cannot be started.
   writeProgram("hardinfo", "this is not a program\n");
   qputenv("PATH", bin.toLocal8Bit());
-  caught = CatchMessageBox([&] { box.StartSysInfo(); });
-  EXPECT_EQ(caught.text, "System Information Is Unavailable At This Time");
+  {
+    MessageBoxes boxes;
+    box.StartSysInfo();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, "System Information Is Unavailable At This Time");
+  }
 
   // One that runs: started on its own, no message. Its name reaches no shell.
   writeProgram("hardinfo", "#!/bin/sh\necho \"$0\" > '" + ran.toLocal8Bit() + "'\n");
-  caught = CatchMessageBox([&] { box.findChild<QPushButton*>("SysInfo")->click(); });
-  EXPECT_FALSE(caught.shown);
+  {
+    MessageBoxes boxes;
+    box.findChild<QPushButton*>("SysInfo")->click();
+    EXPECT_TRUE(boxes.seen.empty());
+  }
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return QFile::exists(ran) && QFileInfo(ran).size() > 0; }, kWaitBoundMs));
 

@@ -7,7 +7,7 @@
 #include <QTextBrowser>
 
 #include "Help.h"
-#include "MessageBoxCatcher.h"
+#include "MessageBoxes.h"
 
 namespace {
 
@@ -23,12 +23,13 @@ QList<QTextBrowser*> HelpWindows() {
 TEST(Help, AMissingFileGivesTheWarningAndNothingElse) {
   QWidget mainWindow;
   QTemporaryDir empty;
-  const CaughtMessageBox caught = CatchMessageBox([&] { ShowHelp(&mainWindow, empty.path()); });
-  EXPECT_TRUE(caught.shown);
-  EXPECT_EQ(caught.title, "Error");
-  EXPECT_EQ(caught.text, "The help file help.hlp was not found in " + empty.path() + ".");
-  EXPECT_EQ(caught.icon, QMessageBox::Warning);
-  EXPECT_EQ(caught.buttons, QMessageBox::Ok);
+  MessageBoxes boxes;
+  ShowHelp(&mainWindow, empty.path());
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].title, "Error");
+  EXPECT_EQ(boxes.seen[0].text, "The help file help.hlp was not found in " + empty.path() + ".");
+  EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes.seen[0].buttons, QMessageBox::Ok);
   EXPECT_TRUE(HelpWindows().isEmpty());
   EXPECT_TRUE(mainWindow.isEnabled());
 }
@@ -41,9 +42,9 @@ TEST(Help, TheFileOpensInOneWindowThatGoesWithTheMainWindow) {
   file.write("<html><body><h1>Connecting</h1><p>Press Ctrl+R.</p></body></html>");
   file.close();
 
-  const CaughtMessageBox caught =
-      CatchMessageBox([&] { ShowHelp(mainWindow.get(), folder.path()); });
-  EXPECT_FALSE(caught.shown);
+  MessageBoxes boxes;
+  ShowHelp(mainWindow.get(), folder.path());
+  EXPECT_TRUE(boxes.seen.empty());
   ASSERT_EQ(HelpWindows().size(), 1);
   QTextBrowser* help = HelpWindows().front();
   EXPECT_TRUE(help->isVisible());

@@ -5,6 +5,7 @@
 # with one (read again once Qt has taken its own options).
 set -euo pipefail
 brindle=$1
+version=$2  # project()'s in CMakeLists.txt
 source "$(dirname "$0")/lib.sh"
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
@@ -51,7 +52,7 @@ for display in none offscreen; do
   run --help || fail "brindle --help ($display): status $?"
   [ "$(head -n 1 "$out")" = "$usage" ] || fail "brindle --help ($display): $(cat "$out")"
   run --version || fail "brindle --version ($display): status $?"
-  [ "$(cat "$out")" = "Brindle 1.00" ] || fail "brindle --version ($display): $(cat "$out")"
+  [ "$(cat "$out")" = "Brindle $version" ] || fail "brindle --version ($display): $(cat "$out")"
 done
 
 # A log that cannot be opened stops the program before its window opens, with the

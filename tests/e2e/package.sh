@@ -25,7 +25,7 @@ for path in "./usr/bin/brindle -> ../libexec/brindle/brindle" ./usr/libexec/brin
     ./usr/libexec/brindle/help.hlp ./usr/share/applications/brindle.desktop \
     ./usr/share/icons/hicolor/scalable/apps/brindle.svg ./usr/share/icons/hicolor/48x48/apps/brindle.png \
     ./usr/share/man/man1/brindle.1.gz ./usr/share/doc/brindle/copyright ./usr/share/doc/brindle/changelog.gz \
-    ./usr/share/metainfo/org.example.brindle.metainfo.xml; do
+    ./usr/share/metainfo/org.brindle_telnet.Brindle.metainfo.xml; do
   grep -qxF -- "$path" <<<"$contents" || fail "the package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -64,7 +64,7 @@ cmp -s <(zcat "$doc/changelog.gz") "$source_dir/resources/changelog" ||
 # One version everywhere a distribution or a software centre reads it.
 version=$(dpkg-deb -f "$deb" Version)
 changelog_version=$(zcat "$doc/changelog.gz" | sed -n '1s/^brindle (\([^)]*\)).*/\1/p')
-metainfo=$root/usr/share/metainfo/org.example.brindle.metainfo.xml
+metainfo=$root/usr/share/metainfo/org.brindle_telnet.Brindle.metainfo.xml
 release_version=$(grep -o -m 1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
 page_version=$(zcat "$root/usr/share/man/man1/brindle.1.gz" | sed -n 's/^\.TH .*"Brindle \([^"]*\)".*/\1/p')
 for found in "changelog $changelog_version" "metainfo release $release_version" "manual page $page_version"; do

@@ -99,8 +99,8 @@ inline const std::uint8_t* SkipPrintable(const std::uint8_t* p, const std::uint8
   while (end - p >= 8) {
     std::uint64_t x;
     std::memcpy(&x, p, 8);
-    // A high bit in either term marks a byte below 0x20 or above 0x7E (byte-wise
-    // borrows and carries only ever come from such a byte).
+    // Some high bit is set in one of these exactly when some byte is below 0x20 or
+    // above 0x7E: borrows and carries may blur which byte, never whether.
     const std::uint64_t below = (x - kOnes * 0x20) & ~x;
     const std::uint64_t above = (x + kOnes * 0x01) | x;
     if (((below | above) & kHighBits) != 0) break;

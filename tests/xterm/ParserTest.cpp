@@ -118,7 +118,8 @@ class Recorder {
 
 // Feeds `in` in pieces ending at `ends` (the last is in.size()), each piece in a heap
 // block of its own size so that a read past a piece's end is caught.
-std::vector<std::string> FeedPieces(const std::string& in, Kind kind, const std::vector<std::size_t>& ends) {
+std::vector<std::string> FeedPieces(const std::string& in, Kind kind,
+                                    const std::vector<std::size_t>& ends) {
   Recorder rec;
   xterm::Parser<Recorder> parser(rec);
   parser.SetCharset(kind);
@@ -232,9 +233,10 @@ TEST(XtermParser, AsciiArrivesInRunsAsLongAsTheInput) {
   const std::string broken = "abcdefghijklmnopqrstuvwxyz\r\n0123456789\x7f" "ABCDEFGHIJ";
   parser.Feed(reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size());
   EXPECT_EQ(rec.asciiCalls, 1 + 3);
-  EXPECT_EQ(rec.Lines(), (std::vector<std::string>{"print " + Quote(text + "abcdefghijklmnopqrstuvwxyz"),
-                                                   "exec 13", "exec 10",
-                                                   "print \"0123456789ABCDEFGHIJ\""}));
+  const std::vector<std::string> expected = {"print " + Quote(text + "abcdefghijklmnopqrstuvwxyz"),
+                                            "exec 13", "exec 10",
+                                            "print \"0123456789ABCDEFGHIJ\""};
+  EXPECT_EQ(rec.Lines(), expected);
 }
 
 // --- C0 controls ------------------------------------------------------------------
@@ -316,7 +318,8 @@ TEST(XtermParser, CsiParameters) {
 TEST(XtermParser, CsiMarkersAndIntermediates) {
   CheckRows({
       {"? marker", ESC "[?1049h", {"csi ? 1049 h"}},
-      {"> = < markers", ESC "[>c" ESC "[=c" ESC "[<0;10;5M", {"csi > c", "csi = c", "csi < 0;10;5 M"}},
+      {"> = < markers", ESC "[>c" ESC "[=c" ESC "[<0;10;5M",
+       {"csi > c", "csi = c", "csi < 0;10;5 M"}},
       {"a marker and parameters", ESC "[?1;1000;1006h", {"csi ? 1;1000;1006 h"}},
       {"one intermediate", ESC "[2 q" ESC "[!p", {"csi 2 SP q", "csi ! p"}},
       {"a marker and an intermediate", ESC "[?2004$p", {"csi ? 2004 $ p"}},

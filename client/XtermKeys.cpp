@@ -221,3 +221,60 @@ ByteString XtermPasteBytes(const QString& text, const XtermKeyModes& modes, char
   AppendText(out, "\x1b[201~");
   return out;
 }
+
+std::optional<ByteString> XtermMouseReport(XtermMouseEvent kind, int button,
+                                           Qt::KeyboardModifiers mods, int col, int row,
+                                           const XtermMouseModes& modes) {
+  const int tracking = modes.Tracking;
+  if (tracking != 9 && tracking != 1000 && tracking != 1002 && tracking != 1003) return {};
+  const bool known = button >= XtermMouseButton::Left && button <= XtermMouseButton::Right;
+  if (tracking == 9 && kind != XtermMouseEvent::Press) return {};
+
+  int code = 0;
+  switch (kind) {
+    case XtermMouseEvent::Press:
+      if (!known) return {};
+      code = button;
+      break;
+    case XtermMouseEvent::Release:
+      // The classic encoding says only that a button went up; SGR says which.
+      code = known && modes.Sgr ? button : 3;
+      break;
+    case XtermMouseEvent::Motion:
+      if (tracking == 1000 || (tracking == 1002 && !known)) return {};
+      code = 32 + (known ? button : 3);
+      break;
+    case XtermMouseEvent::WheelUp:
+    case XtermMouseEvent::WheelDown:
+      code = kind == XtermMouseEvent::WheelUp ? 64 : 65;
+      break;
+  }
+  if (tracking != 9) {
+    if (mods.testFlag(Qt::ShiftModifier)) code += 4;
+    if (mods.testFlag(Qt::AltModifier)) code += 8;
+    if (mods.testFlag(Qt::ControlModifier)) code += 16;
+  }
+  // Positions are 1-based on the wire; a cell left of or above the screen (a drag out of
+  // the window) is reported at the edge.
+  const long long x = std::max(col, 0) + 1LL;
+  const long long y = std::max(row, 0) + 1LL;
+
+  ByteString out = {Esc, '['};
+  if (modes.Sgr) {
+    out.push_back('<');
+    AppendNumber(out, code);
+    out.push_back(';');
+    AppendNumber(out, x);
+    out.push_back(';');
+    AppendNumber(out, y);
+    out.push_back(kind == XtermMouseEvent::Release ? 'm' : 'M');
+    return out;
+  }
+  constexpr long long Limit = 255 - 32;
+  if (x > Limit || y > Limit) return {};
+  out.push_back('M');
+  out.push_back(static_cast<std::uint8_t>(32 + code));
+  out.push_back(static_cast<std::uint8_t>(32 + x));
+  out.push_back(static_cast<std::uint8_t>(32 + y));
+  return out;
+}

@@ -1,5 +1,5 @@
 #pragma once
-// What the keyboard and a paste send to the host in the xterm emulation: the
+// What the keyboard, a paste and the mouse send to the host in the xterm emulation: the
 // bytes xterm itself sends with its usual settings (PC-style function keys, modifiers as
 // a parameter, Backspace as DEL, Alt as an ESC prefix, Num Lock overriding the
 // application keypad). The classic emulation's keyboard is Keyboard and KeyMap.
@@ -8,6 +8,7 @@
 #include <QString>
 #include <Qt>
 #include <cstdint>
+#include <optional>
 
 #include "ByteString.h"
 #include "Charset.h"
@@ -43,3 +44,32 @@ ByteString XtermKeystroke(int qtKey, Qt::KeyboardModifiers modifiers, const QStr
 // With BracketedPaste the text goes between CSI 200 ~ and CSI 201 ~. Empty when nothing
 // is left to send.
 ByteString XtermPasteBytes(const QString& text, const XtermKeyModes& modes, charset::Kind kind);
+
+// Mouse reporting as the host has asked for it.
+struct XtermMouseModes {
+  // 0 none; 9 presses only, without modifiers (X10); 1000 presses and releases; 1002
+  // also motion while a button is held; 1003 all motion.
+  int Tracking = 0;
+  bool Sgr = false;  // 1006: CSI < b ; x ; y M/m, else CSI M and three bytes of 32 + value
+};
+
+enum class XtermMouseEvent : std::uint8_t { Press, Release, Motion, WheelUp, WheelDown };
+
+namespace XtermMouseButton {
+constexpr int Left = 0;
+constexpr int Middle = 1;
+constexpr int Right = 2;
+constexpr int None = -1;  // motion with no button held; a release of a button not known
+}  // namespace XtermMouseButton
+
+// The report of one mouse event at cell (col, row), 0-based, or nothing when the modes
+// do not report it. `button` is the button pressed or released, or for motion the one
+// held (None for none); wheel events ignore it. Alt counts as xterm's Meta; Shift is
+// reported too, though xterm keeps Shift+click for its own selection (the caller's
+// choice here). Motion is reported on every call: reporting only when the pointer
+// enters another cell, as xterm does, is the caller's part. Without SGR a position past
+// column or row 223 cannot be written in a byte, and the event is dropped (xterm sends a
+// 0 byte in its place).
+std::optional<ByteString> XtermMouseReport(XtermMouseEvent kind, int button,
+                                           Qt::KeyboardModifiers mods, int col, int row,
+                                           const XtermMouseModes& modes);

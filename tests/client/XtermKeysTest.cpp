@@ -1,6 +1,6 @@
-// What keys and pastes send in the xterm emulation. The expected bytes are
+// What keys, pastes and the mouse send in the xterm emulation. The expected bytes are
 // what xterm 379 (Debian 12, metaSendsEscape on, otherwise as installed) sent to a program
-// reading its terminal, for the same key under Xvfb; rows where Brindle
+// reading its terminal, for the same key or mouse event under Xvfb; rows where Brindle
 // differs on purpose say so.
 #include "XtermKeys.h"
 
@@ -351,6 +351,106 @@ TEST(XtermPaste, LineBreaksControlsAndBrackets) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(Shown(XtermPasteBytes(r.text, r.modes, r.kind)), Shown(r.sent));
+  }
+}
+
+// Mouse reports. The cell (4, 2) is column 5, row 3 on the wire: bytes 37 and 35 in the
+// classic encoding.
+TEST(XtermMouse, ReportsInEachModeAndEncoding) {
+  using E = XtermMouseEvent;
+  namespace B = XtermMouseButton;
+  constexpr XtermMouseModes off{};
+  constexpr XtermMouseModes x10{.Tracking = 9};
+  constexpr XtermMouseModes x10Sgr{.Tracking = 9, .Sgr = true};
+  constexpr XtermMouseModes normal{.Tracking = 1000};
+  constexpr XtermMouseModes button{.Tracking = 1002};
+  constexpr XtermMouseModes any{.Tracking = 1003};
+  constexpr XtermMouseModes normalSgr{.Tracking = 1000, .Sgr = true};
+  constexpr XtermMouseModes buttonSgr{.Tracking = 1002, .Sgr = true};
+  constexpr XtermMouseModes anySgr{.Tracking = 1003, .Sgr = true};
+  const std::optional<Bytes> no;
+  struct Row {
+    const char* name;
+    E kind;
+    int button;
+    Qt::KeyboardModifiers mods;
+    int col, row;
+    XtermMouseModes modes;
+    std::optional<Bytes> sent;
+  };
+  const Row rows[] = {
+      {"tracking off", E::Press, B::Left, None, 4, 2, off, no},
+      {"an unknown tracking mode", E::Press, B::Left, None, 4, 2, {.Tracking = 1001}, no},
+      // X10: presses only, no modifiers, no wheel.
+      {"X10 press", E::Press, B::Left, None, 4, 2, x10, "\x1b[M %#"_b},
+      {"X10 press right", E::Press, B::Right, None, 4, 2, x10, "\x1b[M\"%#"_b},
+      {"X10 press with Alt", E::Press, B::Left, Alt, 4, 2, x10, "\x1b[M %#"_b},
+      {"X10 release", E::Release, B::Left, None, 4, 2, x10, no},
+      {"X10 wheel", E::WheelUp, B::None, None, 4, 2, x10, no},
+      {"X10 motion", E::Motion, B::Left, None, 4, 2, x10, no},
+      {"X10, SGR", E::Press, B::Left, None, 2, 2, x10Sgr, "\x1b[<0;3;3M"_b},
+      // 1000: presses and releases, modifiers, wheel; no motion.
+      {"press left", E::Press, B::Left, None, 4, 2, normal, "\x1b[M %#"_b},
+      {"press middle", E::Press, B::Middle, None, 4, 2, normal, "\x1b[M!%#"_b},
+      {"press right", E::Press, B::Right, None, 4, 2, normal, "\x1b[M\"%#"_b},
+      {"release: button 3", E::Release, B::Right, None, 4, 2, normal, "\x1b[M#%#"_b},
+      {"Alt press", E::Press, B::Left, Alt, 4, 2, normal, "\x1b[M(%#"_b},
+      {"Alt release", E::Release, B::Left, Alt, 4, 2, normal, "\x1b[M+%#"_b},
+      {"Shift press", E::Press, B::Left, Shift, 4, 2, normal, "\x1b[M$%#"_b},
+      {"Ctrl+Alt+Shift press", E::Press, B::Middle, Ctrl | Alt | Shift, 4, 2, normal,
+       "\x1b[M=%#"_b},
+      {"wheel up", E::WheelUp, B::None, None, 4, 2, normal, "\x1b[M`%#"_b},
+      {"wheel down", E::WheelDown, B::None, None, 4, 2, normal, "\x1b[Ma%#"_b},
+      {"motion with a button held", E::Motion, B::Left, None, 4, 2, normal, no},
+      {"a button past right", E::Press, 3, None, 4, 2, normal, no},
+      {"a button below left", E::Press, -2, None, 4, 2, normal, no},
+      // 1002: motion while a button is held.
+      {"1002 motion, left held", E::Motion, B::Left, None, 6, 2, button, "\x1b[M@'#"_b},
+      {"1002 motion, right held", E::Motion, B::Right, None, 9, 3, button, "\x1b[MB*$"_b},
+      {"1002 motion, no button", E::Motion, B::None, None, 4, 2, button, no},
+      {"1002 press", E::Press, B::Left, None, 5, 2, button, "\x1b[M &#"_b},
+      {"1002 release", E::Release, B::Left, None, 7, 3, button, "\x1b[M#($"_b},
+      // 1003: all motion.
+      {"1003 motion, no button", E::Motion, B::None, None, 4, 2, any, "\x1b[MC%#"_b},
+      {"1003 motion, left held", E::Motion, B::Left, None, 6, 2, any, "\x1b[M@'#"_b},
+      {"1003 motion with Ctrl", E::Motion, B::None, Ctrl, 7, 2, any, "\x1b[MS(#"_b},
+      // SGR: decimal, 1-based, M for press and motion, m for release with its button.
+      {"SGR press", E::Press, B::Left, None, 5, 2, normalSgr, "\x1b[<0;6;3M"_b},
+      {"SGR release left", E::Release, B::Left, None, 6, 2, normalSgr, "\x1b[<0;7;3m"_b},
+      {"SGR release right", E::Release, B::Right, None, 6, 2, normalSgr, "\x1b[<2;7;3m"_b},
+      {"SGR release of an unknown button", E::Release, B::None, None, 6, 2, normalSgr,
+       "\x1b[<3;7;3m"_b},
+      {"SGR Alt right", E::Press, B::Right, Alt, 251, 30, normalSgr, "\x1b[<10;252;31M"_b},
+      {"SGR Alt release", E::Release, B::Left, Alt, 250, 30, normalSgr, "\x1b[<8;251;31m"_b},
+      {"SGR wheel up", E::WheelUp, B::None, None, 6, 2, normalSgr, "\x1b[<64;7;3M"_b},
+      {"SGR wheel down", E::WheelDown, B::None, None, 6, 2, normalSgr, "\x1b[<65;7;3M"_b},
+      {"SGR Ctrl wheel", E::WheelUp, B::None, Ctrl, 250, 30, normalSgr, "\x1b[<80;251;31M"_b},
+      {"SGR 1002 motion, left held", E::Motion, B::Left, None, 6, 2, buttonSgr,
+       "\x1b[<32;7;3M"_b},
+      {"SGR 1002 motion, none held", E::Motion, B::None, None, 6, 2, buttonSgr, no},
+      {"SGR 1003 motion, none held", E::Motion, B::None, None, 4, 2, anySgr, "\x1b[<35;5;3M"_b},
+      {"SGR 1000 motion", E::Motion, B::Left, None, 4, 2, normalSgr, no},
+      {"SGR far beyond 223", E::Press, B::Left, None, 999, 4999, normalSgr,
+       "\x1b[<0;1000;5000M"_b},
+      {"SGR the largest cell", E::Press, B::Left, None, 2147483647, 0, normalSgr,
+       "\x1b[<0;2147483648;1M"_b},
+      // The classic encoding reaches column and row 223 (byte 255); past that, nothing.
+      {"column 223", E::Press, B::Left, None, 222, 2, normal, "\x1b[M \xff#"_b},
+      {"row 223", E::Press, B::Left, None, 4, 222, normal, "\x1b[M %\xff"_b},
+      {"column 224", E::Press, B::Left, None, 223, 2, normal, no},
+      {"row 224", E::Press, B::Left, None, 4, 223, normal, no},
+      {"column 224 release", E::Release, B::Left, None, 223, 2, normal, no},
+      {"left of the screen: column 1", E::Release, B::Left, None, -5, 2, normal, "\x1b[M#!#"_b},
+      {"above the screen: row 1", E::Motion, B::Left, None, 4, -1, button, "\x1b[M@%!"_b},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::optional<Bytes> got =
+        XtermMouseReport(r.kind, r.button, r.mods, r.col, r.row, r.modes);
+    ASSERT_EQ(got.has_value(), r.sent.has_value());
+    if (got) {
+      EXPECT_EQ(Shown(*got), Shown(*r.sent));
+    }
   }
 }
 

@@ -116,6 +116,15 @@ QString ReadCharset(const QString& name, CommandLine& line) {
       .arg(name.left(40));
 }
 
+QString ReadEmulation(const QString& name, CommandLine& line) {
+  const std::optional<Emulation> emulation = EmulationFromName(name.toLower().toStdString());
+  if (!emulation) {
+    return QStringLiteral("unknown emulation \"%1\"; use classic or xterm").arg(name.left(40));
+  }
+  line.emulation = *emulation;
+  return {};
+}
+
 QString ReadLogPath(const QString& path, CommandLine& line) {
   line.logPath = path;
   return path.isEmpty() ? QStringLiteral("the name of the log file is empty") : QString();
@@ -151,6 +160,7 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {QLatin1String("--charset"), "--charset needs a name: windows-1252, utf-8 or cp437",
      ReadCharset},
+    {QLatin1String("--emulation"), "--emulation needs a name: classic or xterm", ReadEmulation},
     {QLatin1String("--log"), "--log needs the name of a file", ReadLogPath},
     {QLatin1String("--keepalive"), "--keepalive needs a number of seconds", ReadKeepalive},
     {QLatin1String("--history"), "--history needs a number of lines", ReadHistory},
@@ -272,7 +282,7 @@ QString UsageText() {
 
 QString HelpText() {
   return UsageText() + QStringLiteral(
-                           "A telnet client with an 80 by 25 VT100 terminal in a window.\n"
+                           "A telnet client with a terminal in a window.\n"
                            "\n"
                            "  HOST           connect at once to this host name or IP address\n"
                            "  PORT           the port to connect to, 1 to 65535 (default 23)\n"
@@ -281,7 +291,12 @@ QString HelpText() {
                            "                 address goes in brackets (telnet://[::1]:2323)\n"
                            "  --charset NAME\n"
                            "                 the character set the host writes in: windows-1252\n"
-                           "                 (the default), utf-8 or cp437 (PC code page 437)\n"
+                           "                 (classic's default), utf-8 (xterm's) or cp437 (PC\n"
+                           "                 code page 437)\n"
+                           "  --emulation NAME\n"
+                           "                 the terminal: classic (the default, an 80 by 25\n"
+                           "                 VT100-style screen) or xterm (for current hosts:\n"
+                           "                 bash, vim, less, htop; a resizable window)\n"
                            "  --log FILE     log the session to FILE from the start: the text\n"
                            "                 the host showed, added at the end of FILE\n"
                            "  --log-raw      with --log, every data byte as received instead\n"
@@ -297,7 +312,7 @@ QString HelpText() {
                            "\n"
                            "A value may also follow its option after \"=\", as in --log=FILE.\n"
                            "Without HOST the window opens unconnected; Ctrl+R opens the Remote "
-                           "host dialog.\n");
+                           "host dialog\n(Ctrl+Shift+H in the xterm emulation).\n");
 }
 
 QString VersionText() {

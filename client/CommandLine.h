@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Charset.h"
+#include "Emulation.h"
 #include "History.h"
 
 struct CommandLine {
@@ -16,8 +17,10 @@ struct CommandLine {
   std::string host;        // Connect: as given, like the dialog's host field
   std::int32_t port = 23;  // Connect
   QString error;           // Usage: what is wrong, for the line before the usage line
-  // --charset NAME: the character set to start in (Windows-1252 when not given).
+  // --charset NAME: the character set to start in (the emulation's own when not given).
   std::optional<charset::Kind> charset;
+  // --emulation NAME: classic (the default) or xterm.
+  Emulation emulation = Emulation::Classic;
   QString logPath;         // --log FILE: log the session from the start; empty: no log
   bool logRaw = false;     // --log-raw: every data byte rather than the text
   int keepalive = 0;       // --keepalive SECONDS; 0: off

@@ -1,4 +1,4 @@
-// The main window's menu bar: Connect, Edit, Character set and Help.
+// The main window's menu bar: Connect, Edit, Terminal, Character set and Help.
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -27,6 +27,7 @@ void frmTelnet::BuildMenus() {
   connect(mExit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
 
   BuildEditMenu();
+  BuildTerminalMenu();
   BuildCharsetMenu();
   BuildHelpMenu();
 
@@ -82,7 +83,9 @@ void frmTelnet::BuildCharsetMenu() {
 }
 
 void frmTelnet::SetCharset(charset::Kind kind) {
+  charsetOf_[static_cast<std::size_t>(active_)] = kind;
   terminal_.SetCharset(kind);
+  xterm_.SetCharset(kind);
   keyboard_.Charset = kind;
   mCharset[static_cast<std::size_t>(kind)]->setChecked(true);
 }

@@ -79,7 +79,9 @@ void frmTelnet::mReconnect_Click() {
   ConnectToHost(host, port);
 }
 
-void frmTelnet::SendTelnetCommand(std::uint8_t command) { SendKeystroke({telnet::IAC, command}); }
+// Neither the Send menu nor the keepalive moves the view: the host answers neither on
+// the screen.
+void frmTelnet::SendTelnetCommand(std::uint8_t command) { SendCommandBytes({telnet::IAC, command}); }
 
 void frmTelnet::SetKeepalive(int seconds) {
   keepalive_.SetInterval(seconds);

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTime>
+#include <algorithm>
 #include <cstdio>
 
 #include "AboutBox.h"
@@ -48,7 +49,8 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
       surface_(TerminalCellSize(font_).width(), TerminalCellSize(font_).height()),
       terminal_(surface_, *this),
       keepalive_(*winsockClient_, [this] { SendTelnetCommand(telnet::NOP); }),
-      engine_(terminal_, keepalive_, telnetTrace_) {
+      engine_(terminal_, keepalive_, telnetTrace_),
+      xterm_(surface_, keepalive_, *this) {
   setWindowTitle(QStringLiteral("Brindle"));
   // Fixed single border, minimise button, no maximise button.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -61,6 +63,7 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
   view_ = new TerminalView(surface_, font_, this);
   setCentralWidget(view_);
   connect(view_, &TerminalView::SelectionFinished, this, &frmTelnet::mCopy_Click);
+  connect(view_, &TerminalView::CellsResized, this, &frmTelnet::XtermResized);
   // The middle button pastes what was last selected anywhere, as X programs do.
   connect(view_, &TerminalView::PasteRequested, this, [this] {
     const QClipboard* clipboard = QGuiApplication::clipboard();
@@ -74,7 +77,13 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
 
   cursor_timer = new QTimer(this);
   cursor_timer->setInterval(kCursorBlinkMs);
-  connect(cursor_timer, &QTimer::timeout, this, [this] { terminal_.CursorTimerTick(); });
+  connect(cursor_timer, &QTimer::timeout, this, [this] {
+    if (active_ == Emulation::Xterm) {
+      view_->ToggleCursorBlink();
+    } else {
+      terminal_.CursorTimerTick();
+    }
+  });
 
   logTimer_ = new QTimer(this);
   logTimer_->setInterval(kLogFlushMs);
@@ -161,7 +170,7 @@ void frmTelnet::DoConnect() {
   client.SetRemoteHost(RemoteIPAd);
   client.SetRemotePort(RemotePort);
   client.Connect();
-  terminal_.InitTerminal();
+  StartScreen();
   panels_->Set(StatusPanels::Status, tr("Connecting to remote host"));
 }
 
@@ -193,7 +202,8 @@ void frmTelnet::WinsockClient_Connect() {
 void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
   if (Receiving) return;
   Receiving = true;
-  terminal_.CursorHold(true);
+  const bool classic = active_ == Emulation::Classic;
+  if (classic) terminal_.CursorHold(true);
   // Everything waiting is read now, in chunks, so that no byte is left to wait for
   // an event that may never come; `bytesTotal` is covered by that.
   (void)bytesTotal;
@@ -207,7 +217,11 @@ void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
       engine_.DispatchAll(batch_.data(), static_cast<std::size_t>(n));
     }
   }
-  terminal_.CursorHold(false);
+  if (classic) {
+    terminal_.CursorHold(false);
+  } else {
+    ShowXtermCursor();
+  }
   Receiving = false;
 }
 
@@ -258,6 +272,10 @@ void frmTelnet::mCopy_Click() {
 void frmTelnet::mPaste_Click() { PasteText(QGuiApplication::clipboard()->text()); }
 
 void frmTelnet::PasteText(const QString& text) {
+  if (active_ == Emulation::Xterm) {
+    SendKeystroke(XtermPasteBytes(text, KeyModes(nullptr), xterm_.Charset()));
+    return;
+  }
   SendKeystroke(GetPasteBytes(text, terminal_.Charset()));
 }
 
@@ -314,15 +332,16 @@ void frmTelnet::changeEvent(QEvent* event) {
   const bool minimized = isMinimized();
   const bool wasMinimized = surface_.IsMinimized();
   surface_.SetMinimized(minimized);
-  // Nothing was drawn while minimized: the window system asks for a repaint.
-  if (wasMinimized && !minimized) terminal_.RepaintScreen();
+  // Nothing was drawn while minimized: the window system asks for a repaint. The
+  // xterm emulation's cells are its model, drawn whatever the window's state.
+  if (wasMinimized && !minimized && active_ == Emulation::Classic) terminal_.RepaintScreen();
 }
 
 void frmTelnet::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  terminal_.RepaintScreen();
+  if (active_ == Emulation::Classic) terminal_.RepaintScreen();
 }
 
 bool frmTelnet::RunMenuShortcut(const QKeyEvent& event) {
@@ -352,7 +371,11 @@ void frmTelnet::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  SendKeystroke(keyboard_.Keystroke(event->key(), event->modifiers(), event->text()));
+  if (active_ == Emulation::Xterm) {
+    XtermKeyPress(*event);
+  } else {
+    SendKeystroke(keyboard_.Keystroke(event->key(), event->modifiers(), event->text()));
+  }
   event->accept();
 }
 
@@ -367,6 +390,21 @@ void frmTelnet::SendKeystroke(const ByteString& bytes) {
   if (bytes.empty() || !Connected) return;
   // What goes to the host is answered on the screen: the view shows it first.
   view_->ScrollToLive();
+  if (std::find(bytes.begin(), bytes.end(), telnet::IAC) == bytes.end()) [[likely]] {
+    SendCommandBytes(bytes);
+    return;
+  }
+  ByteString doubled;
+  doubled.reserve(bytes.size() + 8);
+  for (const std::uint8_t b : bytes) {
+    doubled.push_back(b);
+    if (b == telnet::IAC) doubled.push_back(telnet::IAC);
+  }
+  SendCommandBytes(doubled);
+}
+
+void frmTelnet::SendCommandBytes(const ByteString& bytes) {
+  if (bytes.empty() || !Connected) return;
   TcpClient& client = *winsockClient_;
   keepalive_.SendData(bytes);
   std::string description;

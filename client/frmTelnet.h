@@ -11,12 +11,16 @@
 
 #include "CellSurface.h"
 #include "ConnectionOwner.h"
+#include "Emulation.h"
 #include "Keepalive.h"
 #include "Keyboard.h"
 #include "SessionLog.h"
 #include "StatusPanels.h"
 #include "TcpClient.h"
 #include "TelnetEngine.h"
+#include "Terminal.h"
+#include "TerminalView.h"
+#include "XtermKeys.h"
 #include "frmTCPIP.h"
 #include "vt100.h"
 
@@ -25,11 +29,11 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QTimer;
-class TerminalView;
 
 class frmTelnet final : public QMainWindow,
                         public TcpClientEvents,
                         public vt100::TerminalHost,
+                        public xterm::TerminalHost,
                         public ConnectionOwner {
   Q_OBJECT
 
@@ -51,6 +55,7 @@ class frmTelnet final : public QMainWindow,
 
   TcpClient& WinsockClient() { return *winsockClient_; }
   vt100::Terminal& Terminal() { return terminal_; }
+  xterm::Terminal& Xterm() { return xterm_; }
   telnet::TelnetEngine& Engine() { return engine_; }
   CellSurface& Screen() { return surface_; }
   TerminalView* View() const { return view_; }
@@ -78,6 +83,8 @@ class frmTelnet final : public QMainWindow,
   QAction* cmdAbout = nullptr;
   // Character set: Windows-1252, UTF-8, PC code page 437, by charset::Kind.
   std::array<QAction*, 3> mCharset{};
+  // Terminal > Emulation: Classic, xterm, by Emulation.
+  std::array<QAction*, 2> mEmulation{};
   // For people who keep equipment running: again to the last host, telnet commands,
   // the session log and the keepalive.
   QAction* mReconnect = nullptr;
@@ -91,8 +98,13 @@ class frmTelnet final : public QMainWindow,
   void mSettings_Click();
   void mClose_Click();
   // The character set of what the host sends from now on and of what is typed and
-  // pasted; the menu's tick follows it.
+  // pasted, in the emulation in force; the menu's tick follows it.
   void SetCharset(charset::Kind kind);
+  // The emulation of the next connection, and of the screen at once while no
+  // connection stands; the menu's tick follows it.
+  void SetEmulation(Emulation emulation);
+  Emulation CurrentEmulation() const { return active_; }
+  Emulation ChosenEmulation() const { return chosen_; }
   // Edit: the selected cells to the clipboard and the primary selection; the clipboard
   // to the host.
   void mCopy_Click();
@@ -140,6 +152,11 @@ class frmTelnet final : public QMainWindow,
   void SizeToScreen(int width, int height) override;
   void EnableCursorTimer() override;
 
+  // xterm::TerminalHost
+  void Bell() override;
+  void TitleChanged(const std::string& title) override;
+  void ModesChanged() override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -156,10 +173,27 @@ class frmTelnet final : public QMainWindow,
   // Reconnect, Send, Log session... and Keepalive (SessionTools.cpp).
   void BuildSessionMenus(class QMenu& mConnection);
   void BuildCharsetMenu();
+  void BuildTerminalMenu();
+  // The xterm emulation's side of the window (XtermWindow.cpp).
+  void ApplyEmulation(Emulation emulation);
+  // The menus' shortcuts as the emulation in force has them.
+  void ApplyShortcuts();
+  // Where the screen starts afresh for a connection: InitTerminal, or xterm's reset.
+  void StartScreen();
+  void XtermKeyPress(const QKeyEvent& event);
+  XtermKeyModes KeyModes(const QKeyEvent* event) const;
+  bool XtermMouse(TerminalView::MouseAction action, Qt::MouseButton button,
+                  Qt::KeyboardModifiers modifiers, int col, int row);
+  void XtermResized(QSize cells);
+  // The cursor the view draws over the xterm emulation's cells.
+  void ShowXtermCursor();
   void Form_Load();
   void statTCP_Change();
-  // What the user types or pastes: one message, and only while connected.
+  // What the user types or pastes: one message, and only while connected. Data: a
+  // 255 in it goes out doubled, so the host reads it as the byte and not as IAC.
   void SendKeystroke(const ByteString& bytes);
+  // A telnet command as it is, in one message, while connected.
+  void SendCommandBytes(const ByteString& bytes);
   // Runs the menu command whose shortcut the key is; false when it is none.
   bool RunMenuShortcut(const QKeyEvent& event);
   // Greys what needs a connection, or a host to connect to again.
@@ -185,6 +219,11 @@ class frmTelnet final : public QMainWindow,
   // Every send passes through it, so that it knows when the line is idle.
   Keepalive keepalive_;
   telnet::TelnetEngine engine_;
+  xterm::Terminal xterm_;
+  Emulation active_ = Emulation::Classic;
+  Emulation chosen_ = Emulation::Classic;
+  std::array<charset::Kind, 2> charsetOf_{DefaultCharset(Emulation::Classic),
+                                          DefaultCharset(Emulation::Xterm)};
   TerminalView* view_ = nullptr;
   QTimer* cursor_timer = nullptr;
   std::optional<StatusPanels> panels_;

@@ -123,6 +123,7 @@ int main(int argc, char* argv[]) {
   if (const char* dump = std::getenv("BRINDLE_SCREEN_DUMP"); dump && *dump) {
     StartScreenDump(window, QString::fromLocal8Bit(dump));
   }
+  if (line.emulation != Emulation::Classic) window.SetEmulation(line.emulation);
   if (line.charset) window.SetCharset(*line.charset);
   window.show();
   // As if the Remote host dialog had been filled in and Connect pressed.

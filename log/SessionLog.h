@@ -17,7 +17,7 @@
 #include "TelnetEngine.h"
 #include "vt100.h"
 
-class SessionLog final : public telnet::DataTap, public vt100::PrintObserver {
+class SessionLog final : public telnet::DataTap, public PrintObserver {
  public:
   enum class Kind { Text, Raw };
   // Past this many bytes in memory the file is written at once, so memory stays bounded.
@@ -34,7 +34,7 @@ class SessionLog final : public telnet::DataTap, public vt100::PrintObserver {
 
   // telnet::DataTap: every data byte, for the raw log.
   void TapData(const std::uint8_t* bytes, std::size_t count) override;
-  // vt100::PrintObserver: what the terminal prints, for the text log.
+  // PrintObserver: what the terminal prints, for the text log.
   void PrintedBytes(const std::uint8_t* bytes, std::size_t count) override;
   void Printed(char32_t ch) override;
   void LaidOut(std::uint8_t control) override;

@@ -134,6 +134,7 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     const QRegion outside = QRegion(area) - QRegion(grid);
     for (const QRect& part : outside) painter.fillRect(part, back);
   }
+  PaintCursor(painter, first, last);
   if (findBar_->isVisible()) PaintMatches(painter, first, last);
   if (selected_) PaintSelection(painter, first, last);
   if (!IsLive()) PaintScrollIndicator(painter);
@@ -344,7 +345,88 @@ void TerminalView::ExtendSelection(QPointF position) {
   update();
 }
 
+void TerminalView::SetCursor(const Cursor& cursor) {
+  if (cursor == cursor_) return;
+  UpdateCursorRow(cursor_);
+  cursor_ = cursor;
+  // A cursor that moves shows at once, whatever the blink's phase.
+  blinkOn_ = true;
+  UpdateCursorRow(cursor_);
+}
+
+void TerminalView::ToggleCursorBlink() {
+  if (!cursor_.Shown || !cursor_.Blinks) {
+    blinkOn_ = true;
+    return;
+  }
+  blinkOn_ = !blinkOn_;
+  UpdateCursorRow(cursor_);
+}
+
+void TerminalView::UpdateCursorRow(const Cursor& cursor) {
+  if (!cursor.Shown) return;
+  const std::uint64_t line = LiveTop() + static_cast<std::uint64_t>(cursor.Row);
+  const std::uint64_t top = TopLine();
+  if (line < top || line >= top + static_cast<std::uint64_t>(surface_.Rows())) return;
+  const int h = surface_.CellHeight();
+  update(0, static_cast<int>(line - top) * h, width(), h);
+}
+
+void TerminalView::PaintCursor(QPainter& painter, int firstRow, int lastRow) {
+  if (!cursor_.Shown || (cursor_.Blinks && !blinkOn_)) return;
+  const std::uint64_t line = LiveTop() + static_cast<std::uint64_t>(cursor_.Row);
+  const std::uint64_t top = TopLine();
+  if (line < top + static_cast<std::uint64_t>(firstRow) || line > top + static_cast<std::uint64_t>(lastRow)) return;
+  const int w = surface_.CellWidth();
+  const int h = surface_.CellHeight();
+  const int col = std::clamp(cursor_.Column, 0, surface_.Columns() - 1);
+  const GridRow& row = surface_.LineRow(line);
+  const Cell& cell = row.Cells()[std::min<int>(col, row.Width - 1)];
+  // A wide character's cursor covers both its cells.
+  const int cells = (cell.Flags & CellWideLeft) ? 2 : 1;
+  const QRect box(col * w, static_cast<int>(line - top) * h, cells * w, h);
+  painter.save();
+  if (cursor_.Shape == CursorShape::Block && hasFocus()) {
+    // Every pixel of the cell inverted, as the classic cursor block shows.
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(box, Qt::white);
+  } else {
+    const QColor ink = ToQColor(cell.ShownText());
+    const int thin = std::max(1, h / 8);
+    if (cursor_.Shape == CursorShape::Underline) {
+      painter.fillRect(QRect(box.left(), box.bottom() + 1 - thin, box.width(), thin), ink);
+    } else if (cursor_.Shape == CursorShape::Bar) {
+      painter.fillRect(QRect(box.left(), box.top(), std::max(1, w / 6), h), ink);
+    } else {
+      // Without the keyboard, a hollow block, as xterm shows it.
+      painter.setPen(ink);
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(box.adjusted(0, 0, -1, -1));
+    }
+  }
+  painter.restore();
+}
+
+bool TerminalView::ReportMouse(MouseAction action, Qt::MouseButton button,
+                               Qt::KeyboardModifiers modifiers, QPointF position) {
+  if (!mouseReporter_ || (modifiers & Qt::ShiftModifier)) return false;
+  const int w = surface_.CellWidth();
+  const int h = surface_.CellHeight();
+  const int col = std::clamp(static_cast<int>(position.x()) / w, 0, surface_.Columns() - 1);
+  const int row = std::clamp(static_cast<int>(position.y()) / h, 0, surface_.Rows() - 1);
+  if (action == MouseAction::Motion) {
+    if (QPoint(col, row) == reportedCell_) return true;
+  }
+  const bool taken = mouseReporter_(action, button, modifiers, col, row);
+  if (taken) reportedCell_ = QPoint(col, row);
+  return taken;
+}
+
 void TerminalView::mousePressEvent(QMouseEvent* event) {
+  if (IsLive() && ReportMouse(MouseAction::Press, event->button(), event->modifiers(), event->position())) {
+    reportingDrag_ = true;
+    return;
+  }
   if (event->button() == Qt::MiddleButton) {
     emit PasteRequested();
     return;
@@ -360,7 +442,15 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event) {
-  if (!dragging_) return;
+  if (!dragging_) {
+    const Qt::MouseButtons buttons = event->buttons();
+    const Qt::MouseButton held = (buttons & Qt::LeftButton)     ? Qt::LeftButton
+                                 : (buttons & Qt::MiddleButton) ? Qt::MiddleButton
+                                 : (buttons & Qt::RightButton)  ? Qt::RightButton
+                                                                : Qt::NoButton;
+    if (IsLive()) ReportMouse(MouseAction::Motion, held, event->modifiers(), event->position());
+    return;
+  }
   dragPosition_ = event->position();
   // A click that trembles is still a click.
   if (!selected_ && (dragPosition_ - pressPosition_).manhattanLength() <
@@ -371,6 +461,11 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
+  if (reportingDrag_) {
+    if (event->buttons() == Qt::NoButton) reportingDrag_ = false;
+    ReportMouse(MouseAction::Release, event->button(), event->modifiers(), event->position());
+    return;
+  }
   if (event->button() != Qt::LeftButton || !dragging_) return;
   dragging_ = false;
   if (selected_) emit SelectionFinished();

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,29 @@ class TerminalView final : public QWidget {
   bool IsResizable() const { return resizable_; }
   // The whole cells that fit in `pixels`, at least one each way.
   QSize CellsFitting(QSize pixels) const;
+
+  // A cursor the view draws over the cells (the xterm emulation's; the classic one
+  // inverts its cells itself). Blinking, it shows while BlinkOn().
+  enum class CursorShape : std::uint8_t { Block, Underline, Bar };
+  struct Cursor {
+    bool Shown = false;
+    int Column = 0;
+    int Row = 0;  // of the screen
+    CursorShape Shape = CursorShape::Block;
+    bool Blinks = false;
+    bool operator==(const Cursor&) const = default;
+  };
+  void SetCursor(const Cursor& cursor);
+  // The blink timer's tick: a blinking cursor shows or hides.
+  void ToggleCursorBlink();
+
+  // Mouse events the host asked to hear (the xterm emulation's mouse reporting): the
+  // reporter gets each, with the cell it is on, and returns whether it took it; a taken
+  // event selects nothing. Shift with the mouse always selects, as in xterm.
+  enum class MouseAction : std::uint8_t { Press, Release, Motion, WheelUp, WheelDown };
+  using MouseReporter =
+      std::function<bool(MouseAction, Qt::MouseButton, Qt::KeyboardModifiers, int col, int row)>;
+  void SetMouseReporter(MouseReporter reporter) { mouseReporter_ = std::move(reporter); }
   // The fewest cells a resizable view keeps.
   static constexpr int kMinColumns = 20;
   static constexpr int kMinRows = 4;
@@ -112,6 +136,12 @@ class TerminalView final : public QWidget {
   void PaintSelection(QPainter& painter, int firstRow, int lastRow);
   void PaintMatches(QPainter& painter, int firstRow, int lastRow);
   void PaintScrollIndicator(QPainter& painter);
+  void PaintCursor(QPainter& painter, int firstRow, int lastRow);
+  // Repaints the row the cursor is drawn on.
+  void UpdateCursorRow(const Cursor& cursor);
+  // Offers a mouse event to the reporter; true when it took it.
+  bool ReportMouse(MouseAction action, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                   QPointF position);
   // Fills cells from `from` to `to`, in reading order, of the rows in view.
   void FillSpan(QPainter& painter, LinePoint from, LinePoint to, int firstRow, int lastRow,
                 const QColor& color);
@@ -148,6 +178,13 @@ class TerminalView final : public QWidget {
   // Where a strikethrough lies above the baseline.
   qreal strikeAbove_ = 0;
   bool resizable_ = false;
+  Cursor cursor_;
+  bool blinkOn_ = true;
+  MouseReporter mouseReporter_;
+  // The cell the last motion was reported in: motion within a cell is not reported.
+  QPoint reportedCell_{-1, -1};
+  // A press the reporter took: its moves and release go to the reporter too.
+  bool reportingDrag_ = false;
   // Where each run of a row being painted starts; kept to spare an allocation a row.
   std::vector<int> runStarts_;
   // The underline of each font style (CellGlyphs::Styles): its top below the baseline

@@ -9,6 +9,11 @@
 
 void TerminalView::wheelEvent(QWheelEvent* event) {
   event->accept();
+  // A host that hears the mouse hears the wheel too, while the view shows the screen.
+  if (IsLive() && mouseReporter_ && !(event->modifiers() & Qt::ShiftModifier) && event->angleDelta().y() != 0) {
+    const MouseAction action = event->angleDelta().y() > 0 ? MouseAction::WheelUp : MouseAction::WheelDown;
+    if (ReportMouse(action, Qt::NoButton, event->modifiers(), event->position())) return;
+  }
   // A notch is 120 eighths of a degree; finer wheels and touchpads send parts of
   // one, which add up.
   constexpr int kPerLine = 120 / WheelLines;

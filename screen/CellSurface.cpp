@@ -308,12 +308,12 @@ void CellSurface::PushRegionTop(int bottom) {
   screen_[static_cast<std::size_t>(bottom - 1)] = fresh;
 }
 
-void CellSurface::ScrollUp(int top, int bottom, int count, const Cell& blank) {
+void CellSurface::ScrollUp(int top, int bottom, int count, const Cell& blank, bool keep) {
   top = std::max(top, 0);
   bottom = std::min(bottom, rows_);
   if (top >= bottom || count <= 0) return;
   const int n = std::min(count, bottom - top);
-  if (top == 0 && !alternate_) {
+  if (keep && top == 0 && !alternate_) {
     for (int i = 0; i < n; ++i) PushRegionTop(bottom);
   } else {
     std::rotate(screen_.begin() + top, screen_.begin() + top + n, screen_.begin() + bottom);

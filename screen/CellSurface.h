@@ -218,9 +218,9 @@ class CellSurface final : public Surface {
   void InsertCells(int row, int col, int count, const Cell& blank);
   void DeleteCells(int row, int col, int count, const Cell& blank);
   // Rows top..bottom-1 move up (ScrollUp) or down by count; the rows uncovered are
-  // `blank`. On the main screen a region at the top sends the rows that leave it to
-  // the history, as xterm saves lines.
-  void ScrollUp(int top, int bottom, int count, const Cell& blank);
+  // `blank`. With `keep`, on the main screen, a region at the top sends the rows that
+  // leave it to the history, as xterm saves lines.
+  void ScrollUp(int top, int bottom, int count, const Cell& blank, bool keep);
   void ScrollDown(int top, int bottom, int count, const Cell& blank);
   // The alternate screen, blank the first time and kept apart from the main screen;
   // its rows never go into the history.

@@ -1,5 +1,6 @@
 #include "TelnetEngine.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -21,6 +22,9 @@ bool IsNamedOption(std::uint8_t option) {
   }
 }
 
+// The terminal type the xterm emulation announces; hosts take TERM from it, lowercased.
+constexpr std::string_view kXtermType = "XTERM-256COLOR";
+
 ByteString Message(std::initializer_list<std::uint8_t> head, std::string_view text = {},
                    std::initializer_list<std::uint8_t> tail = {}) {
   ByteString out(head);
@@ -33,6 +37,53 @@ ByteString Message(std::initializer_list<std::uint8_t> head, std::string_view te
 
 TelnetEngine::TelnetEngine(vt100::Terminal& terminal, DataSender& sender, trace::Gate trace)
     : terminal_(terminal), sender_(sender), trace_(trace) {}
+
+void TelnetEngine::DispatchXterm(const std::uint8_t* bytes, std::size_t count, DataTap* tap) {
+  const std::uint8_t* p = bytes;
+  const std::uint8_t* const end = bytes + count;
+  while (p < end) {
+    if (TelnetState == StateData) {
+      const auto* iac = static_cast<const std::uint8_t*>(std::memchr(p, IAC, static_cast<std::size_t>(end - p)));
+      const std::uint8_t* const stop = iac ? iac : end;
+      if (stop > p) {
+        const auto n = static_cast<std::size_t>(stop - p);
+        if (tap) tap->TapData(p, n);
+        xterm_->Receive(p, n);
+      }
+      if (!iac) return;
+      TelnetState = StateCommand;
+      p = iac + 1;
+      continue;
+    }
+    const std::uint8_t b = *p++;
+    if (TelnetState == StateCommand && b == IAC) {
+      // IAC IAC: the data byte 255.
+      if (tap) tap->TapData(&b, 1);
+      xterm_->Receive(&b, 1);
+      TelnetState = StateData;
+      continue;
+    }
+    DispatchCommandByte(b);
+  }
+}
+
+ByteString TelnetEngine::WindowSizeMessage() const {
+  ByteString out{IAC, SB, OptNaws};
+  const CellSurface& grid = xterm_->Grid();
+  for (const int value : {grid.Columns(), grid.Rows()}) {
+    for (const auto byte : {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)}) {
+      out.push_back(byte);
+      if (byte == IAC) out.push_back(IAC);
+    }
+  }
+  out.push_back(IAC);
+  out.push_back(SE);
+  return out;
+}
+
+void TelnetEngine::SendWindowSize() {
+  if (xterm_ && NawsAgreed) Send(WindowSizeMessage());
+}
 
 // Every state but StateData; Dispatch handles that one itself.
 void TelnetEngine::DispatchCommandByte(std::uint8_t b) {
@@ -83,7 +134,7 @@ std::uint8_t TelnetEngine::HandleSubneg(std::uint8_t b) {
 
 void TelnetEngine::EndOfSubnegotiation() {
   if (SubnegBuffer[0] == OptTerminalType && SubnegBuffer[1] == SEND) {
-    Send(Message({IAC, SB, OptTerminalType, IS}, "DEC-VT100", {IAC, SE}));
+    Send(Message({IAC, SB, OptTerminalType, IS}, xterm_ ? kXtermType : "DEC-VT100", {IAC, SE}));
     trace_.Line(text::SentSbTermType);
   } else if (SubnegBuffer[0] == OptTerminalSpeed && SubnegBuffer[1] == SEND) {
     // The WILL names SE, the code of the byte being handled, not TERMINAL-SPEED;
@@ -101,6 +152,9 @@ void TelnetEngine::SendConnectOffer() {
   SentWillTermType = false;
   SentDoSga = true;
   SentDoEcho = true;
+  BinaryIn = false;
+  BinaryOut = false;
+  NawsAgreed = false;
   Send({IAC, DO, OptEcho, IAC, DO, OptSuppressGoAhead, IAC, WILL, OptNaws, IAC, WILL,
         OptTerminalType, IAC, WILL, OptTerminalSpeed});
 }
@@ -108,6 +162,11 @@ void TelnetEngine::SendConnectOffer() {
 // We agree to SUPPRESS-GO-AHEAD, TERMINAL-TYPE, NAWS, TERMINAL-SPEED and
 // AUTHENTICATION and send their values at once, without waiting to be asked.
 std::uint8_t TelnetEngine::HandleDo(std::uint8_t option) {
+  if (xterm_ && option == OptBinary) {
+    if (!BinaryOut) Send({IAC, WILL, OptBinary});
+    BinaryOut = true;
+    return StateData;
+  }
   switch (option) {
     case OptSuppressGoAhead:
       if (!SentWillSga) {
@@ -120,11 +179,17 @@ std::uint8_t TelnetEngine::HandleDo(std::uint8_t option) {
       // later SEND gets "DEC-VT100" from the subnegotiation reply instead.
       if (!SentWillTermType) {
         Send({IAC, WILL, OptTerminalType});
-        Send(Message({IAC, SB, OptTerminalType, IS}, "VT100", {IAC, SE}));
+        Send(Message({IAC, SB, OptTerminalType, IS}, xterm_ ? kXtermType : "VT100", {IAC, SE}));
         SentWillTermType = true;
       }
       break;
     case OptNaws:
+      if (xterm_) {
+        // The screen's own size, now and after every change.
+        NawsAgreed = true;
+        Send(WindowSizeMessage());
+        break;
+      }
       // Our WILL went out with the offer. The size is sent for every DO, in one
       // send: some hosts take size bytes that arrive apart as typed text. It is 80
       // by 24, the VT100's own, since that is the terminal the type names and what
@@ -171,6 +236,11 @@ void TelnetEngine::Refuse(std::uint8_t option, std::uint8_t reply, std::string_v
 
 // We take ECHO and SUPPRESS-GO-AHEAD from the host and nothing else.
 std::uint8_t TelnetEngine::HandleWill(std::uint8_t option) {
+  if (xterm_ && option == OptBinary) {
+    if (!BinaryIn) Send({IAC, DO, OptBinary});
+    BinaryIn = true;
+    return StateData;
+  }
   switch (option) {
     case OptEcho:
       if (!SentDoEcho) {
@@ -192,6 +262,11 @@ std::uint8_t TelnetEngine::HandleWill(std::uint8_t option) {
 }
 
 std::uint8_t TelnetEngine::HandleWont(std::uint8_t option) {
+  if (xterm_ && option == OptBinary) {
+    if (BinaryIn) Send({IAC, DONT, OptBinary});
+    BinaryIn = false;
+    return StateData;
+  }
   switch (option) {
     case OptEcho:
       if (SentDoEcho) {
@@ -217,6 +292,11 @@ std::uint8_t TelnetEngine::HandleDont(std::uint8_t option) {
   if (option == SE) {
     trace_.Line(text::ReceivedSe);
     trace_.Line(text::SentSeAck, option);
+    return StateData;
+  }
+  if (xterm_ && option == OptBinary) {
+    if (BinaryOut) Send({IAC, WONT, OptBinary});
+    BinaryOut = false;
     return StateData;
   }
   switch (option) {

@@ -9,6 +9,7 @@
 
 #include "TcpClient.h"
 #include "TelnetCodes.h"
+#include "Terminal.h"
 #include "Trace.h"
 #include "vt100.h"
 
@@ -39,6 +40,13 @@ struct EngineState {
   bool SentWillSga = false;
   bool SentDoEcho = false;
   bool SentWillTermType = false;
+
+  // The xterm emulation's own, also set anew at every connect: BINARY agreed each way
+  // (the host sends binary: it said WILL and we DO; we send binary: it said DO and we
+  // WILL), and the host's DO NAWS, after which every change of size is told.
+  bool BinaryIn = false;
+  bool BinaryOut = false;
+  bool NawsAgreed = false;
 };
 
 class TelnetEngine : private EngineState {
@@ -58,9 +66,21 @@ class TelnetEngine : private EngineState {
     DispatchCommandByte(b);
   }
 
+  // The emulation the data goes to: the classic terminal given at construction, or,
+  // while `xterm` is set, that terminal. The choice changes the negotiation too: the
+  // terminal type XTERM-256COLOR, BINARY both ways, the real window size.
+  void UseXterm(xterm::Terminal* xterm) { xterm_ = xterm; }
+  bool InXterm() const { return xterm_ != nullptr; }
+  // Tells the host the window's size, if it asked for it (xterm emulation).
+  void SendWindowSize();
+
   // The dispatch step for each byte of a received batch in turn, every one handled
   // to the end before the next is looked at.
   void DispatchAll(const std::uint8_t* bytes, std::size_t count) {
+    if (xterm_) [[unlikely]] {
+      DispatchXterm(bytes, count, nullptr);
+      return;
+    }
     // The terminal and the state stay in registers across the batch. Nothing but the
     // dispatch step touches the state; the command handlers find it in TelnetState.
     vt100::Terminal& terminal = terminal_;
@@ -83,6 +103,10 @@ class TelnetEngine : private EngineState {
   // observer. An overload of its own, so that the batch without a log runs the loop
   // above untouched; inline like it, so that the terminal's drawing inlines here too.
   void DispatchAll(const std::uint8_t* bytes, std::size_t count, DataTap& tap) {
+    if (xterm_) [[unlikely]] {
+      DispatchXterm(bytes, count, &tap);
+      return;
+    }
     vt100::Terminal& terminal = terminal_;
     std::uint8_t state = TelnetState;
     std::size_t run = 0;  // where the run of data bytes being collected starts
@@ -116,12 +140,19 @@ class TelnetEngine : private EngineState {
   const EngineState& State() const { return *this; }
 
  private:
+  // The xterm emulation's receive path: telnet commands are outside the data, so runs
+  // between them go to the terminal whole, and a character or a sequence a command
+  // cuts goes on after it. IAC IAC is a data byte 255.
+  void DispatchXterm(const std::uint8_t* bytes, std::size_t count, DataTap* tap);
   void DispatchCommandByte(std::uint8_t b);
+  // The window size as NAWS carries it, a 255 in it doubled.
+  ByteString WindowSizeMessage() const;
   void EndOfSubnegotiation();
   void Send(const ByteString& bytes) { sender_.SendData(bytes); }
   void Refuse(std::uint8_t option, std::uint8_t reply, std::string_view received);
 
   vt100::Terminal& terminal_;
+  xterm::Terminal* xterm_ = nullptr;
   DataSender& sender_;
   trace::Gate trace_;
 

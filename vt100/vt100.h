@@ -12,6 +12,7 @@
 #include "Charset.h"
 #include "Color.h"
 #include "Cp1252.h"
+#include "PrintObserver.h"
 #include "RowTable.h"
 #include "Surface.h"
 #include "Trace.h"
@@ -109,22 +110,6 @@ struct TerminalState {
   bool CursorShown = false;
   bool CursorWasShown = false;
   bool ScreenReady = false;
-};
-
-// Hears what the terminal prints, as it prints it: each character drawn at the cursor
-// (a mark joining the character before it included), in the character set's reading,
-// and the controls that lay text out (backspace, tab, line feed, vertical tab, form
-// feed, carriage return) as they are carried out. What an escape sequence does is not
-// printing, and neither is a repaint. The text session log is one.
-class PrintObserver {
- public:
-  virtual ~PrintObserver() = default;
-  // Characters the short way printed, a byte each, in its Windows-1252 reading: in
-  // every character set the bytes the short way takes read so. Told in runs, since
-  // a call a character would cost the logged receive path half its speed.
-  virtual void PrintedBytes(const std::uint8_t* bytes, std::size_t count) = 0;
-  virtual void Printed(char32_t ch) = 0;
-  virtual void LaidOut(std::uint8_t control) = 0;
 };
 
 class Terminal : private TerminalState {

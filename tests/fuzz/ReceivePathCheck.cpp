@@ -57,7 +57,7 @@ std::string Describe(const std::vector<ByteString>& sends) {
 
 // A session log's view of the batched path: the data bytes it was handed, and what the
 // terminal printed, as the text log writes it.
-struct LogTap : DataTap, vt100::PrintObserver {
+struct LogTap : DataTap, PrintObserver {
   void TapData(const std::uint8_t* bytes, std::size_t count) override {
     data.insert(data.end(), bytes, bytes + count);
   }

@@ -68,7 +68,8 @@ TEST_F(Window, MenusHaveTheirCaptionsShortcutsAndHiddenItems) {
   for (QAction* a : window->menuBar()->actions()) {
     titles << a->text() + (a->isVisible() ? "" : " (hidden)");
   }
-  EXPECT_EQ(titles, QStringList({"File (hidden)", "&Connect", "&Edit", "Character &set", "&Help"}));
+  EXPECT_EQ(titles, QStringList({"File (hidden)", "&Connect", "&Edit", "&Terminal", "Character &set",
+                                 "&Help"}));
   EXPECT_EQ(window->mSettings->text(), "Remote &host");
   EXPECT_EQ(window->mSettings->shortcut(), QKeySequence("Ctrl+R"));
   EXPECT_FALSE(window->mOpen->isVisible());

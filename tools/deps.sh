@@ -51,8 +51,13 @@ package_pkgs=(dpkg-dev file)
 # entry, the metadata, the package and the manual page as a distribution would;
 # xdg-utils opens a telnet: link through the package's desktop entry. openbox: the
 # window manager some end-to-end tests run under, beside running with none.
+# libvterm-dev (found through pkg-config): the independent emulator the xterm emulation
+# is compared with cell by cell, in the tests and the fuzz build. htop to xterm: the
+# real programs the xterm emulation runs end to end, and xterm itself to run the same
+# scenarios in for comparison.
 test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3 ncurses-bin
-  desktop-file-utils appstream lintian man-db groff-base xdg-utils openbox clang libclang-rt-14-dev llvm)
+  desktop-file-utils appstream lintian man-db groff-base xdg-utils openbox clang libclang-rt-14-dev llvm
+  pkg-config libvterm-dev htop mc nano dialog whiptail tmux vim less xterm)
 bench_pkgs=(libbenchmark-dev xvfb xauth x11-utils imagemagick putty valgrind)
 
 want=("${build_pkgs[@]}")

@@ -28,6 +28,10 @@ case "$seconds" in ''|*[!0-9]*) echo "fuzz.sh: --seconds takes a whole number" >
 corpus=${corpus:-$build/corpus}
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is not installed (tools/deps.sh test installs it)" >&2; exit 3; }
+# The fuzz build carries the libvterm reference too (tests/support).
+pkg-config --exists vterm 2>/dev/null ||
+  { echo "fuzz.sh: libvterm is not installed (tools/deps.sh test installs libvterm-dev)" >&2
+    exit 3; }
 seeds=("$root/tests/fuzz/corpus")
 [ -d "$root/tests/fuzz/regressions" ] && seeds+=("$root/tests/fuzz/regressions")
 

@@ -13,6 +13,7 @@
 #include "Charset.h"
 #include "RecordingSender.h"
 #include "TelnetEngine.h"
+#include "Terminal.h"
 #include "vt100.h"
 
 struct RigHost : vt100::TerminalHost {
@@ -40,14 +41,16 @@ struct TerminalRig {
 
   // Feeds bytes as one batch, as the window does: cursor held around it.
   void Feed(const std::uint8_t* bytes, std::size_t count) {
+    // The xterm emulation's cursor is the view's, never in the cells.
+    const bool classic = !engine.InXterm();
     host.receiving = true;
-    term.CursorHold(true);
+    if (classic) term.CursorHold(true);
     if (tap) {
       engine.DispatchAll(bytes, count, *tap);
     } else {
       engine.DispatchAll(bytes, count);
     }
-    term.CursorHold(false);
+    if (classic) term.CursorHold(false);
     host.receiving = false;
   }
   void Feed(const ByteString& bytes) { Feed(bytes.data(), bytes.size()); }
@@ -79,6 +82,14 @@ struct TerminalRig {
     return text;
   }
 
+  // From now on in the xterm emulation, at xterm's own 80 by 24.
+  void UseXterm() {
+    term.HideCursor();
+    surface.Resize(80, 24, 0, 0, xterm.DefaultBlank());
+    engine.UseXterm(&xterm);
+    xterm.Reset();
+  }
+
   bool traceTelnet = false;
   // A session log's view of the batches, when set.
   telnet::DataTap* tap = nullptr;
@@ -87,6 +98,8 @@ struct TerminalRig {
   RecordingSender sender;
   vt100::Terminal term;
   telnet::TelnetEngine engine;
+  xterm::TerminalHost xtermHost;
+  xterm::Terminal xterm{surface, sender, xtermHost};
 };
 
 // A row of the screen as the test writes it: text padded with blanks to 80 columns.

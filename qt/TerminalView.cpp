@@ -386,7 +386,7 @@ void TerminalView::PaintCursor(QPainter& painter, int firstRow, int lastRow) {
   const int cells = (cell.Flags & CellWideLeft) ? 2 : 1;
   const QRect box(col * w, static_cast<int>(line - top) * h, cells * w, h);
   painter.save();
-  if (cursor_.Shape == CursorShape::Block && hasFocus()) {
+  if (cursor_.Shape == CursorShape::Block && isActiveWindow()) {
     // Every pixel of the cell inverted, as the classic cursor block shows.
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.fillRect(box, Qt::white);

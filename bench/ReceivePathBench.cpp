@@ -1,5 +1,6 @@
 // The receive path without a window: bytes through the telnet engine, the data path
-// and the escape interpreter into the model and the cell grid.
+// and the escape interpreter into the model and the cell grid, in the classic
+// emulation, and through the xterm emulation onto the grid (the xterm_ variants).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,9 +35,9 @@ int historyLines = History::DefaultLimit;
 enum class Logging { Off, Text, Raw };
 
 void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging = Logging::Off,
-                 charset::Kind charset = charset::Kind::Windows1252) {
+                 charset::Kind charset = charset::Kind::Windows1252, bool xterm = false) {
   const std::string data = workloads::Make(kind, 4 << 20);
-  ReceiveRig rig(charset, historyLines);
+  ReceiveRig rig(charset, historyLines, xterm);
   std::unique_ptr<SessionLog> log;
   if (logging != Logging::Off) {
     log = SessionLog::Open("/dev/null", logging == Logging::Raw ? SessionLog::Kind::Raw : SessionLog::Kind::Text,
@@ -46,17 +47,18 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging 
       return;
     }
     rig.term.SetPrintObserver(log.get());
+    rig.xterm.SetPrintObserver(log.get());
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   for (auto _ : state) {
     rig.host.receiving = true;
-    rig.term.CursorHold(true);
+    if (!xterm) rig.term.CursorHold(true);
     if (log) {
       FeedBatchLogged(rig.engine, bytes, data.size(), *log);
     } else {
       FeedBatch(rig.engine, bytes, data.size());
     }
-    rig.term.CursorHold(false);
+    if (!xterm) rig.term.CursorHold(false);
     rig.host.receiving = false;
     rig.surface.TakeDirtyRows();
     if (log) log->Flush();  // what the window's timer does once a second
@@ -79,6 +81,18 @@ BENCHMARK_CAPTURE(ReceivePath, plain_in_utf8, workloads::Kind::Plain, Logging::O
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReceivePath, utf8, workloads::Kind::Utf8, Logging::Off,
                   charset::Kind::Utf8)
+    ->Unit(benchmark::kMillisecond);
+// The xterm emulation, in its own character set, UTF-8.
+BENCHMARK_CAPTURE(ReceivePath, xterm_plain, workloads::Kind::Plain, Logging::Off, charset::Kind::Utf8, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, xterm_color, workloads::Kind::Color, Logging::Off, charset::Kind::Utf8, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, xterm_scroll, workloads::Kind::Scroll, Logging::Off, charset::Kind::Utf8, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, xterm_utf8, workloads::Kind::Utf8, Logging::Off, charset::Kind::Utf8, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReceivePath, xterm_plain_log_text, workloads::Kind::Plain, Logging::Text,
+                  charset::Kind::Utf8, true)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,7 @@
 // bytes the micro benchmark measures. With --screen it writes instead the 25 rows the
 // screen shows once the workload has gone through the receive path, for the host to
 // compare with what the real window shows after a run, in UTF-8 as the window's screen
-// dump gives it.
+// dump gives it: with --screen-xterm, the screen of the xterm emulation (80 by 24).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +15,8 @@
 namespace {
 
 // The screen as the window's screen dump gives it: each row's characters in UTF-8.
-std::string FinalScreen(const std::string& data, charset::Kind kind) {
-  ReceiveRig rig(kind, /*historyLines=*/0);  // the screen is all it reads
+std::string FinalScreen(const std::string& data, charset::Kind kind, bool xterm) {
+  ReceiveRig rig(kind, /*historyLines=*/0, xterm);  // the screen is all it reads
   rig.engine.DispatchAll(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
   std::string rows;
   for (int r = 0; r < rig.surface.Rows(); ++r) {
@@ -31,9 +31,10 @@ std::string FinalScreen(const std::string& data, charset::Kind kind) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const bool screen = argc == 4 && std::strcmp(argv[3], "--screen") == 0;
+  const bool xterm = argc == 4 && std::strcmp(argv[3], "--screen-xterm") == 0;
+  const bool screen = xterm || (argc == 4 && std::strcmp(argv[3], "--screen") == 0);
   if (argc != 3 && !screen) {
-    std::fprintf(stderr, "usage: workload_gen plain|color|scroll|utf8 BYTES [--screen]\n");
+    std::fprintf(stderr, "usage: workload_gen plain|color|scroll|utf8 BYTES [--screen|--screen-xterm]\n");
     return 2;
   }
   const std::string_view name = argv[1];
@@ -58,7 +59,10 @@ int main(int argc, char* argv[]) {
   }
   std::string out = workloads::Make(kind, static_cast<std::size_t>(size));
   if (screen) {
-    out = FinalScreen(out, kind == workloads::Kind::Utf8 ? charset::Kind::Utf8 : charset::Kind::Windows1252);
+    // Each emulation reads the workloads in its own default character set, but for the
+    // utf8 workload, which both read in UTF-8.
+    const bool utf8 = xterm || kind == workloads::Kind::Utf8;
+    out = FinalScreen(out, utf8 ? charset::Kind::Utf8 : charset::Kind::Windows1252, xterm);
   }
   return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() ? 0 : 1;
 }

@@ -8,7 +8,14 @@ and only once it has taken in every byte before it, so the time from the first p
 byte to that answer is the time the client needed for the payload.
 
 Clients run interleaved (brindle, putty, brindle, putty, ...) because this machine's
-speed drifts between runs; compare medians of one session, never single runs.
+speed drifts between runs; compare medians of one session, never single runs. Each
+client runs on one CPU and the host on another (--client-cpu, --host-cpu): the two
+CPUs of a virtual machine may differ in speed, and runs that land on either spread the
+results more than most changes move them.
+
+The clients: brindle (the classic emulation), brindle-xterm (--emulation xterm), putty,
+and telnet: inetutils telnet with its output thrown away (to /dev/null), the fastest a
+telnet client can be here, a real one that draws nothing.
 Needs DISPLAY (bench/e2e_bench.sh starts Xvfb and calls this).
 """
 import argparse
@@ -33,17 +40,24 @@ CONNECT_TIMEOUT = 30.0
 class Client:
     """One client program: how to start it so that it connects to 127.0.0.1:port."""
 
-    def __init__(self, name, argv, env=None, before_start=None):
+    def __init__(self, name, argv, env=None, before_start=None, stdout_null=False, speaks_first=True):
         self.name = name
+        # inetutils telnet offers nothing on a port other than 23 until the host does.
+        self.speaks_first = speaks_first
         self.argv = argv              # port -> argument vector
         self.env = env or {}          # added to the environment of the moment
         self.before_start = before_start
+        self.stdout_null = stdout_null  # a terminal program: its output is thrown away
 
     def start(self, port, log):
         if self.before_start:
             self.before_start()
-        proc = subprocess.Popen(self.argv(port), stdout=log, stderr=log,
-                                env=dict(os.environ, **self.env), start_new_session=True)
+        if self.stdout_null:
+            proc = subprocess.Popen(self.argv(port), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                    stderr=log, env=dict(os.environ, **self.env), start_new_session=True)
+        else:
+            proc = subprocess.Popen(self.argv(port), stdout=log, stderr=log,
+                                    env=dict(os.environ, **self.env), start_new_session=True)
         return proc
 
 
@@ -124,10 +138,15 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def settle(conn):
+def settle(conn, speaks_first=True):
     """Reads the client's negotiation until it has been quiet for SETTLE_QUIET."""
-    conn.settimeout(CONNECT_TIMEOUT)
-    received = conn.recv(4096)
+    conn.settimeout(CONNECT_TIMEOUT if speaks_first else SETTLE_QUIET)
+    try:
+        received = conn.recv(4096)
+    except socket.timeout:
+        if speaks_first:
+            raise
+        return b""
     if not received:
         raise RuntimeError("the client closed the connection during negotiation")
     conn.settimeout(SETTLE_QUIET)
@@ -184,7 +203,7 @@ class Session:
             except socket.timeout:
                 raise RuntimeError(f"{client.name} did not connect")
             self.conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            settle(self.conn)
+            settle(self.conn, client.speaks_first)
         except BaseException:
             self.close()
             raise
@@ -216,15 +235,17 @@ def make_payload(generator, kind, size):
     return data
 
 
-def expected_screen(generator, kind, size):
-    out = subprocess.run([generator, kind, str(size), "--screen"], check=True, stdout=subprocess.PIPE).stdout
-    return out.decode("utf-8").split("\n")[:25]
+def expected_screen(generator, kind, size, xterm=False):
+    flag = "--screen-xterm" if xterm else "--screen"
+    out = subprocess.run([generator, kind, str(size), flag], check=True, stdout=subprocess.PIPE).stdout
+    rows = out.decode("utf-8").split("\n")
+    return rows[:24 if xterm else 25]
 
 
-def screen_rows(path):
+def screen_rows(path, count):
     try:
         with open(path, encoding="utf-8") as f:
-            return f.read().split("\n")[:25]
+            return f.read().split("\n")[:count]
     except FileNotFoundError:
         return None
 
@@ -232,10 +253,10 @@ def screen_rows(path):
 def check_screen(path, expected, seconds=10):
     """True once the window's screen holds the rows the payload leaves."""
     try:
-        wait_for("the screen", lambda: screen_rows(path) == expected, seconds)
+        wait_for("the screen", lambda: screen_rows(path, len(expected)) == expected, seconds)
         return True
     except RuntimeError:
-        shown = screen_rows(path) or []
+        shown = screen_rows(path, len(expected)) or []
         print("    screen differs from the payload's end; shown:", file=sys.stderr)
         for row in shown:
             print(f"    |{row}|", file=sys.stderr)
@@ -270,7 +291,12 @@ def main():
                          "memory and idle figures then describe the wrapper")
     ap.add_argument("--shots", default=None,
                     help="folder for a screenshot of each client after its last run of each workload")
+    ap.add_argument("--client-cpu", type=int, default=0, help="the CPU the clients run on (-1: any)")
+    ap.add_argument("--host-cpu", type=int, default=1, help="the CPU this host runs on (-1: any)")
     args = ap.parse_args()
+    if args.host_cpu >= 0:
+        os.sched_setaffinity(0, {args.host_cpu})
+    pin = (lambda argv: ["taskset", "-c", str(args.client_cpu)] + argv) if args.client_cpu >= 0 else (lambda argv: argv)
 
     if not os.environ.get("DISPLAY"):
         sys.exit("e2e_host.py: DISPLAY is not set; run bench/e2e_bench.sh")
@@ -281,11 +307,19 @@ def main():
     # Brindle reads the utf8 workload in UTF-8; the others in its default character set.
     workload = {"kind": ""}
     charset_args = lambda: ["--charset", "utf-8"] if workload["kind"] == "utf8" else []
+    brindle = os.path.join(build, "client", "brindle")
+    forget_screen = lambda: os.path.exists(screen_dump) and os.unlink(screen_dump)
     clients = {
-        "brindle": Client("brindle", lambda port: args.wrap.split() + [
-            os.path.join(build, "client", "brindle")] + charset_args() + ["127.0.0.1", str(port)],
-                          env={"BRINDLE_SCREEN_DUMP": screen_dump},
-                          before_start=lambda: os.path.exists(screen_dump) and os.unlink(screen_dump)),
+        "brindle": Client("brindle", lambda port: pin(args.wrap.split() + [brindle] + charset_args() +
+                                                      ["127.0.0.1", str(port)]),
+                          env={"BRINDLE_SCREEN_DUMP": screen_dump}, before_start=forget_screen),
+        # xterm's default character set is UTF-8, which every workload reads alike.
+        "brindle-xterm": Client("brindle-xterm", lambda port: pin(args.wrap.split() + [
+            brindle, "--emulation", "xterm", "127.0.0.1", str(port)]),
+                                env={"BRINDLE_SCREEN_DUMP": screen_dump}, before_start=forget_screen),
+        # Its keyboard is a pipe never written to; what it prints goes nowhere.
+        "telnet": Client("telnet", lambda port: pin(["inetutils-telnet", "-8", "127.0.0.1", str(port)]),
+                         stdout_null=True, speaks_first=False),
     }
     # PuTTY keeps settings and a random seed in HOME; a fresh one gives its defaults,
     # but for the character set: UTF-8, like Brindle's for the utf8 workload (the
@@ -295,12 +329,14 @@ def main():
     with open(os.path.join(putty_home, ".putty", "sessions", "Default%20Settings"), "w") as f:
         f.write("LineCodePage\\UTF-8\\\n")
     putty_env = {"HOME": putty_home}
-    clients["putty"] = Client("putty", lambda port: ["putty", "-telnet", "-P", str(port), "127.0.0.1"],
+    clients["putty"] = Client("putty", lambda port: pin(["putty", "-telnet", "-P", str(port), "127.0.0.1"]),
                               env=putty_env)
     chosen = [clients[c] for c in args.clients.split(",")]
     for c in chosen:
         if c.name == "putty" and not shutil.which("putty"):
             sys.exit("putty is not installed (bench/e2e_bench.sh installs it)")
+        if c.name == "telnet" and not shutil.which("inetutils-telnet"):
+            sys.exit("inetutils telnet is not installed (bench/e2e_bench.sh installs it)")
     logdir = tempfile.mkdtemp(prefix="bench-logs-")
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
@@ -312,14 +348,15 @@ def main():
         workload["kind"] = kind
         mb = args.mb if args.mb else (4 if kind == "scroll" else 32)
         payload = make_payload(generator, kind, int(mb * MB))
-        expected = expected_screen(generator, kind, int(mb * MB))
+        expected = {"brindle": expected_screen(generator, kind, int(mb * MB)),
+                    "brindle-xterm": expected_screen(generator, kind, int(mb * MB), xterm=True)}
         for run in range(args.runs):
             for c in chosen:
                 def one_run():
                     s = Session(c, logdir)
                     try:
                         seconds = s.measure(payload)
-                        right = c.name != "brindle" or check_screen(screen_dump, expected)
+                        right = c.name not in expected or check_screen(screen_dump, expected[c.name])
                         if args.shots and run == args.runs - 1:
                             time.sleep(1.5)
                             screenshot(os.path.join(args.shots, f"{c.name}-{kind}.png"))
@@ -338,12 +375,15 @@ def main():
     for (kind, name), rates in results.items():
         print(f"{kind:8} {name:8} {fmt(rates)}")
     names = [c.name for c in chosen]
-    if "brindle" in names and "putty" in names:
+    for other in ("putty", "telnet"):
+        if other not in names:
+            continue
         print()
-        for kind in args.workloads.split(","):
-            b = statistics.median(results[(kind, "brindle")])
-            p = statistics.median(results[(kind, "putty")])
-            print(f"ratio of medians, {kind}: brindle / putty = {b / p:.2f}")
+        for mine in (n for n in names if n.startswith("brindle")):
+            for kind in args.workloads.split(","):
+                b = statistics.median(results[(kind, mine)])
+                p = statistics.median(results[(kind, other)])
+                print(f"ratio of medians, {kind}: {mine} / {other} = {b / p:.2f}")
 
     if args.memory_mb > 0:
         payload = make_payload(generator, "plain", int(args.memory_mb * MB))

@@ -58,7 +58,7 @@ package_pkgs=(dpkg-dev file)
 test_pkgs=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick busybox-static socat libkrb5-3 ncurses-bin
   desktop-file-utils appstream lintian man-db groff-base xdg-utils openbox clang libclang-rt-14-dev llvm
   pkg-config libvterm-dev htop mc nano dialog whiptail tmux vim less xterm)
-bench_pkgs=(libbenchmark-dev xvfb xauth x11-utils imagemagick putty valgrind)
+bench_pkgs=(libbenchmark-dev xvfb xauth x11-utils imagemagick putty inetutils-telnet valgrind)
 
 want=("${build_pkgs[@]}")
 case "${1:-build}" in

@@ -43,24 +43,24 @@ screen_rows() {
 
 wait_until 30 grep -qx '\[Mode\] Connected' "$SCREEN" ||
   { cat "$SCREEN" 2>/dev/null; fail "the program did not connect"; }
+SCENARIO=start
 _rows_are() { [ "$(screen_rows | wc -l)" -eq "$1" ]; }
 expect_that "the screen does not have 24 rows at the start" _rows_are 24
-SCENARIO=start
 type_line 'echo "$TERM"'
 expect '^xterm-256color *$' "the host's TERM is not xterm-256color"
 
 run_scenarios "$@"
 
 # In xterm the keys go to the host, Alt+C among them: Connect > Exit is taken with the
-# mouse, from the menu bar's first title and one menu to the right.
+# mouse, Connect being the menu bar's first title (File shows none).
 type_line exit
 wait_until 30 grep -qx '\[Mode\] Closed' "$SCREEN" || fail "exit did not close the connection"
 for _ in 1 2 3; do
   before=$(_brindle_windows)
   xdotool mousemove --window "$BRINDLE_WIN" 12 10 click 1
   wait_until 5 _more_brindle_windows "$before" || continue
-  # Right moves the open menu to Connect; Exit is its last item, one Up away.
-  xdotool key --delay 100 Right Up Return
+  # Exit is the last item, one Up away.
+  xdotool key --delay 100 Up Return
   wait_until 20 _ended "$BRINDLE_PID" && break
 done
 _ended "$BRINDLE_PID" || fail "Connect > Exit did not end the program"

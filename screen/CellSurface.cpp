@@ -22,7 +22,13 @@ CellSurface::CellSurface(int cellWidth, int cellHeight)
 }
 
 void CellSurface::PointPastTheScreenAtTheSink() {
-  std::fill(screen_.begin() + rows_, screen_.end(), &sink_);
+  std::fill(screen_ + rows_, ring_.data() + ring_.size(), &sink_);
+}
+
+void CellSurface::RewindRing() {
+  std::copy(screen_, screen_ + rows_, ring_.data());
+  screen_ = ring_.data();
+  PointPastTheScreenAtTheSink();
 }
 
 CellSurface::~CellSurface() {
@@ -42,10 +48,11 @@ std::string CellSurface::RowText(int row) const {
 CellSurface::RowSet CellSurface::TakeDirtyRows() {
   RowSet taken;
   for (int r = 0; r < rows_; ++r) {
-    taken[static_cast<std::size_t>(r)] = dirty_[static_cast<std::size_t>(r)];
-    screen_[static_cast<std::size_t>(r)]->Ready = 0;
+    taken[static_cast<std::size_t>(r)] = allDirty_ || dirty_[static_cast<std::size_t>(r)];
+    screen_[r]->Ready = 0;
   }
   std::fill(dirty_.begin(), dirty_.begin() + rows_, false);
+  allDirty_ = false;
   anyDirty_ = false;
   return taken;
 }
@@ -185,7 +192,7 @@ void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& c
       for (int i = 0; i < shift; ++i) ScrollWholeScreen();
     }
   } else {
-    std::rotate(screen_.begin() + top, screen_.begin() + top + shift, screen_.begin() + end);
+    std::rotate(screen_ + top, screen_ + top + shift, screen_ + end);
   }
   // Every row from top to end now shows other cells.
   MarkDirtyRows(top, end);
@@ -242,13 +249,18 @@ GridRow& CellSurface::Writable(int row, int upTo) {
   return grid;
 }
 
-void CellSurface::PutBytes(int col, int row, const std::uint8_t* bytes, int count, const Cell& pen) {
+void CellSurface::PutText(int col, int row, const std::uint8_t* text, int count, const Cell& pen) {
   if (row < 0 || row >= rows_ || col < 0 || col >= columns_ || count <= 0) return;
   const int n = std::min(count, columns_ - col);
-  GridRow& grid = Writable(row, col + n);
+  MarkDirty(row);
+  GridRow& grid = *screen_[static_cast<std::size_t>(row)];
+  grid.FillTo(col);
   const std::uint64_t bits = CellBits(pen);
   Cell* cells = grid.Cells() + col;
-  for (int i = 0; i < n; ++i) StoreCell(cells + i, bits | bytes[i]);
+  for (int i = 0; i < n; ++i) StoreCell(cells + i, bits | text[i]);
+  if (col + n > grid.Filled) grid.Filled = static_cast<std::uint16_t>(col + n);
+  // Marked, and written up to Filled: printing there is only a store now.
+  grid.Ready = grid.Filled;
 }
 
 void CellSurface::PutCluster(int col, int row, const Cluster& cluster, int width, const Cell& pen) {
@@ -302,7 +314,7 @@ void CellSurface::PushRegionTop(int bottom) {
   }
   // Rows below the region stay; the history's row takes the region's last place.
   GridRow* const lost = screen_[0];
-  std::memmove(screen_.data(), screen_.data() + 1, sizeof(screen_[0]) * static_cast<std::size_t>(bottom - 1));
+  std::memmove(screen_, screen_ + 1, sizeof(screen_[0]) * static_cast<std::size_t>(bottom - 1));
   GridRow* fresh = store_.Fit(history_.Push(lost), columns_);
   fresh->Width = static_cast<std::uint16_t>(columns_);
   screen_[static_cast<std::size_t>(bottom - 1)] = fresh;
@@ -316,7 +328,7 @@ void CellSurface::ScrollUp(int top, int bottom, int count, const Cell& blank, bo
   if (keep && top == 0 && !alternate_) {
     for (int i = 0; i < n; ++i) PushRegionTop(bottom);
   } else {
-    std::rotate(screen_.begin() + top, screen_.begin() + top + n, screen_.begin() + bottom);
+    std::rotate(screen_ + top, screen_ + top + n, screen_ + bottom);
   }
   for (int r = bottom - n; r < bottom; ++r) screen_[static_cast<std::size_t>(r)]->FillFrom(0, blank);
   MarkDirtyRows(top, bottom);
@@ -327,7 +339,7 @@ void CellSurface::ScrollDown(int top, int bottom, int count, const Cell& blank) 
   bottom = std::min(bottom, rows_);
   if (top >= bottom || count <= 0) return;
   const int n = std::min(count, bottom - top);
-  std::rotate(screen_.begin() + top, screen_.begin() + bottom - n, screen_.begin() + bottom);
+  std::rotate(screen_ + top, screen_ + bottom - n, screen_ + bottom);
   for (int r = top; r < top + n; ++r) screen_[static_cast<std::size_t>(r)]->FillFrom(0, blank);
   MarkDirtyRows(top, bottom);
 }
@@ -338,7 +350,7 @@ void CellSurface::UseAlternateScreen(bool on, const Cell& blank) {
     for (int r = 0; r < rows_; ++r) other_[static_cast<std::size_t>(r)] = store_.Take(columns_, blank);
     otherMade_ = true;
   }
-  std::swap_ranges(screen_.begin(), screen_.begin() + rows_, other_.begin());
+  std::swap_ranges(screen_, screen_ + rows_, other_.begin());
   for (int r = 0; r < rows_; ++r) screen_[static_cast<std::size_t>(r)]->Ready = 0;
   alternate_ = on;
   MarkDirtyRows(0, rows_);
@@ -351,7 +363,7 @@ void CellSurface::Resize(int columns, int rows, int pushed, int pulled, const Ce
   // A screen's rows, brought to the new size. On the main screen its top `pushed`
   // rows go to the history and `pulled` lines come back from it above what is left;
   // the alternate screen keeps its top rows.
-  const auto remake = [&](std::array<GridRow*, MaxRows>& rowsOf, bool main) {
+  const auto remake = [&](GridRow** rowsOf, bool main) {
     std::vector<GridRow*> kept;
     kept.reserve(static_cast<std::size_t>(std::max(rows, rows_)) + static_cast<std::size_t>(std::max(pulled, 0)));
     const int drop = main ? std::clamp(pushed, 0, rows_) : 0;
@@ -393,13 +405,16 @@ void CellSurface::Resize(int columns, int rows, int pushed, int pulled, const Ce
       rowsOf[static_cast<std::size_t>(r)] = row;
     }
   };
-  remake(alternate_ ? other_ : screen_, true);
-  if (otherMade_) remake(alternate_ ? screen_ : other_, false);
+  // The screen's rows back at the start of the ring, with room for the new number.
+  RewindRing();
+  remake(alternate_ ? other_.data() : screen_, true);
+  if (otherMade_) remake(alternate_ ? screen_ : other_.data(), false);
   columns_ = columns;
   rows_ = rows;
   screenHeight_ = rows_ * cellHeight_;
   PointPastTheScreenAtTheSink();
   std::fill(dirty_.begin(), dirty_.end(), false);
+  allDirty_ = false;
   anyDirty_ = false;
   MarkDirtyRows(0, rows_);
   if (onResize_) onResize_();

@@ -203,12 +203,37 @@ class CellSurface final : public Surface {
   // ScrollRect scrolls the whole screen, so the line reaches the history.
   void RowLeftUndrawn(const std::uint8_t* text, const Cluster* clusters, int count) override;
 
+  // Text output of `count` characters from cell (col, row), opaque, in the pen in
+  // force, as TextOut draws them, for a terminal that knows it draws on this grid and
+  // where its cells are: printed text, where TextOut has a blank run in mind too.
+  void TextRun(int col, int row, const std::uint8_t* text, int count) {
+    PutText(col, row, text, count, pen_);
+  }
+  // What a terminal's scroll of the whole screen by a row draws, as ScrollRect and a
+  // row of spaces (SpaceRun) draw it: the top row to the history, a row of spaces in
+  // the pen in force at the bottom.
+  void ScrollScreenUp() {
+    Cell blank = pen_;
+    blank.Glyph = ' ';
+    ScrollWholeScreen();
+    screen_[rows_ - 1]->FillFrom(0, blank);
+    MarkDirtyRows(0, rows_);
+  }
+  // Text output of `count` spaces from cell (col, row), as TextOut would draw them.
+  void SpaceRun(int col, int row, int count) {
+    Cell blank = pen_;
+    blank.Glyph = ' ';
+    BlankCells(row, col, col + count, blank);
+  }
+
   // The grid by cells, for an emulation that addresses cells itself. Positions are
   // on the screen; runs are clipped at the row's end. A `pen` is a cell whose glyph
   // is 0: each byte written is or-ed into it. None of these looks after wide
   // characters cut in half: the emulation does.
   // Bytes as Windows-1252 characters, from (col, row) on.
-  void PutBytes(int col, int row, const std::uint8_t* bytes, int count, const Cell& pen);
+  void PutBytes(int col, int row, const std::uint8_t* bytes, int count, const Cell& pen) {
+    PutText(col, row, bytes, count, pen);
+  }
   // A character with its marks, in one cell or, wide, in two.
   void PutCluster(int col, int row, const Cluster& cluster, int width, const Cell& pen);
   // Cells from..to-1 of a row become `blank`.
@@ -239,15 +264,20 @@ class CellSurface final : public Surface {
   }
   // Text arrives mostly one character at a time into a row already marked.
   void MarkDirty(int row) {
-    if (dirty_[static_cast<std::size_t>(row)]) [[likely]] return;
+    if (dirty_[static_cast<std::size_t>(row)] || allDirty_) [[likely]] return;
     dirty_[static_cast<std::size_t>(row)] = true;
     NoteChange();
   }
   // Rows from..to-1, moved or filled. A row's Ready stays true where it moves: every
-  // row it may move to is marked here.
+  // row it may move to is marked here. The whole screen, what every scroll of it
+  // changes, is one mark.
   void MarkDirtyRows(int from, int to) {
     if (from >= to) return;
-    std::fill(dirty_.begin() + from, dirty_.begin() + to, true);
+    if (from == 0 && to == rows_) {
+      allDirty_ = true;
+    } else {
+      std::fill(dirty_.begin() + from, dirty_.begin() + to, true);
+    }
     NoteChange();
   }
   void NoteChange() {
@@ -256,19 +286,27 @@ class CellSurface final : public Surface {
     if (onChange_) onChange_();
   }
   // The top row to the history, every other row up one, a row from the history at
-  // the bottom: its cells are stale until the caller draws the new bottom row.
+  // the bottom: its cells are stale until the caller draws the new bottom row. The
+  // screen's rows move by one place in ring_, not by copying their pointers.
   void ScrollWholeScreen() {
     GridRow* const lost = screen_[0];
-    std::memmove(screen_.data(), screen_.data() + 1, sizeof(screen_[0]) * static_cast<std::size_t>(rows_ - 1));
+    if (screen_ == ring_.data() + MaxRows) [[unlikely]] RewindRing();
+    ++screen_;
+    screen_[MaxRows - 1] = &sink_;
     GridRow* fresh = history_.Push(lost);
     if (fresh->Capacity < columns_) [[unlikely]] fresh = store_.Fit(fresh, columns_);
     fresh->Width = static_cast<std::uint16_t>(columns_);
     fresh->Ready = 0;
-    screen_[static_cast<std::size_t>(rows_ - 1)] = fresh;
+    screen_[rows_ - 1] = fresh;
   }
+  // Moves the screen's rows back to the start of ring_, the sink after them.
+  void RewindRing();
   // Rows top..bottom-1 of the main screen up by one, the top one to the history.
   void PushRegionTop(int bottom);
   GridRow& Writable(int row, int upTo);
+  // Printed text into a row: the fill is written only into the cells the text leaves
+  // between, never under it; the row stays ready up to what is written.
+  void PutText(int col, int row, const std::uint8_t* text, int count, const Cell& pen);
   // Marks the row dirty and writes the fill into its cells through `col`: the
   // first sixteen, all that a short line needs, or else the whole row.
   [[gnu::noinline]] void MakeReady(int row, int col);
@@ -305,6 +343,9 @@ class CellSurface final : public Surface {
     return static_cast<unsigned>((std::uint64_t{pixel} * reciprocal) >> 32);
   }
 
+  // What screen_ holds past the screen's rows, so that text output needs no test of
+  // the row against the screen's height before it reads the row's Ready.
+  GridRow sink_{};
   int cellWidth_;
   int cellHeight_;
   int columns_ = DefaultColumns;
@@ -315,20 +356,21 @@ class CellSurface final : public Surface {
   // Before the history, which gives rows back to it when it goes.
   RowStore store_;
   History history_;
-  // The cells shown in each row: a scroll moves these pointers, not cells. Arrays of
-  // the most rows rather than vectors: the receive path reaches them for every
-  // character, and a vector costs it a load more each time.
-  std::array<GridRow*, MaxRows> screen_{};
+  // The cells shown in each row: screen_[r] for row r, a window of MaxRows entries
+  // into ring_ (the sink past the screen's rows). A scroll of the whole screen moves
+  // the window by one, a rotation within a region moves pointers, never cells.
+  std::array<GridRow*, 2 * MaxRows> ring_{};
+  GridRow** screen_ = ring_.data();
   // The other screen's rows while one is shown: the main screen's while the
   // alternate one is, and the other way round (none until first used).
   std::array<GridRow*, MaxRows> other_{};
   bool alternate_ = false;
   bool otherMade_ = false;
-  // What screen_ holds past the screen's rows, so that text output needs no test of
-  // the row against the screen's height before it reads the row's Ready.
-  GridRow sink_{};
+
   // One flag a row rather than a bit, so that marking is a byte test.
   std::array<bool, MaxRows> dirty_{};
+  // Every row changed, as a scroll of the whole screen leaves them.
+  bool allDirty_ = false;
   bool anyDirty_ = false;
   bool opaque_ = true;
   // What text output writes into a cell besides its glyph: the colours and font

@@ -85,8 +85,19 @@ class TelnetEngine : private EngineState {
     // dispatch step touches the state; the command handlers find it in TelnetState.
     vt100::Terminal& terminal = terminal_;
     std::uint8_t state = TelnetState;
+    // Whether a run of printable bytes may start at the next byte: one does after
+    // anything but a printable byte, and is looked for only there.
+    bool fresh = true;
     for (std::size_t i = 0; i < count; ++i) {
       if (state == StateData) [[likely]] {
+        // Bytes the terminal would print one after the other, it takes as one run.
+        if (fresh && count - i >= 8 && terminal.OpensRun(bytes + i)) {
+          const std::size_t run = terminal.PrintableRun(bytes + i, count - i);
+          terminal.PrintRun(bytes + i, run);
+          i += run - 1;
+          continue;
+        }
+        fresh = !terminal.PrintsShort(bytes[i]);
         state = terminal.ProcessDataByte(bytes[i]);
       } else {
         TelnetState = state;
@@ -110,8 +121,16 @@ class TelnetEngine : private EngineState {
     vt100::Terminal& terminal = terminal_;
     std::uint8_t state = TelnetState;
     std::size_t run = 0;  // where the run of data bytes being collected starts
+    bool fresh = true;
     for (std::size_t i = 0; i < count; ++i) {
       if (state == StateData) [[likely]] {
+        if (fresh && count - i >= 8 && terminal.OpensRun(bytes + i)) {
+          const std::size_t printable = terminal.PrintableRun(bytes + i, count - i);
+          terminal.PrintRun<true>(bytes + i, printable);
+          i += printable - 1;
+          continue;
+        }
+        fresh = !terminal.PrintsShort(bytes[i]);
         state = terminal.ProcessDataByte<true>(bytes[i]);
         if (state == StateData) [[likely]] continue;
         if (i > run) tap.TapData(bytes + run, i - run);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "vt100.h"
 
@@ -17,7 +18,8 @@ std::int32_t RoundFraction(double value) {
   return static_cast<std::int32_t>(r);
 }
 
-Terminal::Terminal(Surface& surface, TerminalHost& host) : surface_(surface), host_(host) {}
+Terminal::Terminal(Surface& surface, TerminalHost& host)
+    : surface_(surface), host_(host), grid_(dynamic_cast<CellSurface*>(&surface)) {}
 
 void Terminal::InitTerminal() {
   surface_.SetUnderline(false);
@@ -112,12 +114,47 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
   return StateData;
 }
 
+void Terminal::PrintRunHere(const std::uint8_t* p, std::size_t n) {
+  const int col = CursorCol;
+  const int row = CursorRow;
+  // From the cursor to the last column each byte takes a cell; past it each replaces
+  // the one in the last column, so the last byte of the run stays there.
+  const int room = Columns - col;
+  const int placed = static_cast<int>(std::min<std::size_t>(n, static_cast<std::size_t>(room)));
+  std::uint8_t* text = ScreenText[row].data() + col;
+  std::uint8_t* attrs = ScreenAttr[row].data() + col;
+  const std::uint8_t attr = CurrentAttr;
+  for (int i = 0; i < placed; ++i) {
+    text[i] = p[i];
+    attrs[i] = attr;
+  }
+  if (!surface_.IsMinimized()) {
+    if (grid_) {
+      grid_->TextRun(col, row, p, placed);
+    } else {
+      for (int i = 0; i < placed; ++i) surface_.TextOut(cellX_[col + i], cellY_[row], p + i, 1);
+    }
+  }
+  if (n > static_cast<std::size_t>(room)) {
+    const std::uint8_t& last = p[n - 1];
+    ScreenText[row][Columns - 1] = last;
+    if (!surface_.IsMinimized()) surface_.TextOut(cellX_[Columns - 1], cellY_[row], &last, 1);
+  }
+  CursorCol = static_cast<std::int16_t>(std::min(col + static_cast<int>(std::min<std::size_t>(n, Columns)), Columns - 1));
+}
+
 void Terminal::ScrollUp() {
   const std::int32_t lineHeight = lineHeight_;
   const std::int32_t first = FirstScrolledRow(ScrollRect.Top, lineHeight);
   if (!surface_.IsMinimized()) {
-    surface_.ScrollRect(-lineHeight, ScrollRect, ClipRect, nullptr);
-    DrawText(0, CursorRow, BlankRow.data(), Columns);
+    if (grid_ && first == 0 && CoversTheScreen(ScrollRect) && CoversTheScreen(ClipRect) &&
+        CursorRow == Rows - 1) [[likely]] {
+      // The whole screen, nearly every scroll: the grid's own.
+      grid_->ScrollScreenUp();
+    } else {
+      surface_.ScrollRect(-lineHeight, ScrollRect, ClipRect, nullptr);
+      DrawText(0, CursorRow, BlankRow.data(), Columns);
+    }
   } else if (first == 0) {
     // Nothing is drawn, but the surface may keep the row that leaves the screen.
     surface_.RowLeftUndrawn(ScreenText[0].data(), ScreenText.Rest(0).data(), Columns);

@@ -56,8 +56,13 @@ class RowTable {
   void RotateUp(int first) {
     if (first < 0 || first >= Rows) return;
     Stored* const lost = shown_[static_cast<std::size_t>(first)];
-    std::memmove(shown_.data() + first, shown_.data() + first + 1,
-                 sizeof(Stored*) * static_cast<std::size_t>(Rows - 1 - first));
+    if (first == 0) {
+      // The whole screen, nearly every scroll: a count the compiler copies in place.
+      std::memmove(shown_.data(), shown_.data() + 1, sizeof(Stored*) * (Rows - 1));
+    } else {
+      std::memmove(shown_.data() + first, shown_.data() + first + 1,
+                   sizeof(Stored*) * static_cast<std::size_t>(Rows - 1 - first));
+    }
     shown_[Rows - 1] = lost;
   }
 

@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "ByteSpan.h"
 #include "Charset.h"
 #include "Color.h"
 #include "Cp1252.h"
 #include "PrintObserver.h"
+#include "CellSurface.h"
 #include "RowTable.h"
 #include "Surface.h"
 #include "Trace.h"
@@ -156,6 +158,36 @@ class Terminal : private TerminalState {
     ProcessEscapeByte(b);
     return StateData;
   }
+  // How many of the bytes at p the short way would print one after the other: what
+  // PrintRun takes at once. None inside an escape sequence or while the short way is
+  // closed (a character of several bytes open, a wide one on the screen).
+  std::size_t PrintableRun(const std::uint8_t* p, std::size_t n) const {
+    if (InEscape) return 0;
+    return bytespan::LeadingInSpan(p, n, 32, printSpan_);
+  }
+  // Whether the eight bytes at p would all print the short way: a run worth taking
+  // whole may start there. A cheap look before PrintableRun counts it.
+  bool OpensRun(const std::uint8_t* p) const {
+    return !InEscape && bytespan::AllInSpan8(p, 32, printSpan_);
+  }
+  // Whether ProcessDataByte would print b the short way.
+  bool PrintsShort(std::uint8_t b) const {
+    return !InEscape && static_cast<std::uint8_t>(b - 32) < printSpan_;
+  }
+  // Prints bytes PrintableRun counted, as ProcessDataByte would one after the other:
+  // each at the cursor, the cursor on, those past the last column each replacing the
+  // one before. The grid takes them as one run; any other surface one text output a
+  // byte, as each printed byte is drawn.
+  template <bool Observed = false>
+  void PrintRun(const std::uint8_t* p, std::size_t n) {
+    if constexpr (Observed) {
+      if (observer_) {
+        FlushPrinted();
+        observer_->PrintedBytes(p, n);
+      }
+    }
+    PrintRunHere(p, n);
+  }
   // Control characters, ESC and IAC, outside an escape sequence.
   std::uint8_t ProcessControlOrEscape(std::uint8_t b) {
     if (b == 27) {
@@ -286,6 +318,7 @@ class Terminal : private TerminalState {
   void DrawClusters(int row, int fromCol, int count);
   // Ends the sequence with the byte that is not collected.
   void EndEscape(EscapeStep step, std::uint8_t b);
+  void PrintRunHere(const std::uint8_t* p, std::size_t n);
   // A byte drawn as a character: drawn at the cursor cell, then stored there.
   void PrintAtCursor(std::uint8_t b) {
     const int col = CursorCol;
@@ -299,6 +332,11 @@ class Terminal : private TerminalState {
     surface_.TextOut(CellX(col), CellY(row), text, count);
   }
   void FillCellTables();
+  // Whether a rectangle reaches from the top of the screen to its bottom, as a scroll
+  // of the whole screen has it.
+  bool CoversTheScreen(const PixelRect& r) const {
+    return r.Top <= 0 && r.Bottom >= cellY_[Rows - 1] + lineHeight_;
+  }
   void KeepPrinted(std::uint8_t b) {
     shortPrintedBytes_[shortPrinted_++] = b;
     if (shortPrinted_ == shortPrintedBytes_.size()) FlushPrinted();
@@ -356,6 +394,8 @@ class Terminal : private TerminalState {
 
   Surface& surface_;
   TerminalHost& host_;
+  // The surface when it is the cell grid, which takes a printed run in one call.
+  CellSurface* grid_;
   charset::Kind charset_ = charset::Kind::Windows1252;
   charset::Utf8Decoder decoder_;
   std::uint8_t printSpan_ = kWindows1252Span;

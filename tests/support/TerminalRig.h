@@ -74,7 +74,7 @@ struct TerminalRig {
   // trailing blanks left out.
   std::string Shown(int row) const {
     ByteString utf8;
-    for (int c = 0; c < vt100::Columns; ++c) {
+    for (int c = 0; c < surface.Columns(); ++c) {
       for (char32_t ch : surface.CellCharacters(c, row)) charset::Encode(charset::Kind::Utf8, ch, utf8);
     }
     std::string text(utf8.begin(), utf8.end());
@@ -156,8 +156,11 @@ Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts,
   Outcome out{rig.sender.sends, {}, {}, rig.engine.State().TelnetState, {}, rig.CursorAt(), {}, {}};
   for (int r = 0; r < vt100::Rows; ++r) {
     out.model += rig.ModelRow(r);
-    out.surface += rig.surface.RowText(r);
     out.attrs += rig.AttrRow(r);
+  }
+  // The grid's own size: the xterm emulation's is not the classic model's.
+  for (int r = 0; r < rig.surface.Rows(); ++r) {
+    out.surface += rig.surface.RowText(r);
     out.shown += rig.Shown(r) + "\n";
     out.cells.insert(out.cells.end(), rig.surface.Row(r), rig.surface.Row(r) + rig.surface.Columns());
   }

@@ -90,15 +90,21 @@ class TelnetEngine : private EngineState {
     bool fresh = true;
     for (std::size_t i = 0; i < count; ++i) {
       if (state == StateData) [[likely]] {
-        // Bytes the terminal would print one after the other, it takes as one run.
-        if (fresh && count - i >= 8 && terminal.OpensRun(bytes + i)) {
-          const std::size_t run = terminal.PrintableRun(bytes + i, count - i);
-          terminal.PrintRun(bytes + i, run);
-          i += run - 1;
+        const std::uint8_t b = bytes[i];
+        if (terminal.PrintsShort(b)) [[likely]] {
+          // Bytes the terminal would print one after the other, it takes as one run.
+          if (fresh && count - i >= 8 && terminal.OpensRun(bytes + i)) {
+            const std::size_t run = terminal.PrintableRun(bytes + i, count - i);
+            terminal.PrintRun(bytes + i, run);
+            i += run - 1;
+          } else {
+            terminal.PrintShort(bytes[i]);
+          }
+          fresh = false;
           continue;
         }
-        fresh = !terminal.PrintsShort(bytes[i]);
-        state = terminal.ProcessDataByte(bytes[i]);
+        fresh = true;
+        state = terminal.ProcessDataByte(b);
       } else {
         TelnetState = state;
         DispatchCommandByte(bytes[i]);
@@ -124,14 +130,20 @@ class TelnetEngine : private EngineState {
     bool fresh = true;
     for (std::size_t i = 0; i < count; ++i) {
       if (state == StateData) [[likely]] {
-        if (fresh && count - i >= 8 && terminal.OpensRun(bytes + i)) {
-          const std::size_t printable = terminal.PrintableRun(bytes + i, count - i);
-          terminal.PrintRun<true>(bytes + i, printable);
-          i += printable - 1;
+        const std::uint8_t b = bytes[i];
+        if (terminal.PrintsShort(b)) [[likely]] {
+          if (fresh && count - i >= 8 && terminal.OpensRun(bytes + i)) {
+            const std::size_t printable = terminal.PrintableRun(bytes + i, count - i);
+            terminal.PrintRun<true>(bytes + i, printable);
+            i += printable - 1;
+          } else {
+            terminal.PrintShort<true>(bytes[i]);
+          }
+          fresh = false;
           continue;
         }
-        fresh = !terminal.PrintsShort(bytes[i]);
-        state = terminal.ProcessDataByte<true>(bytes[i]);
+        fresh = true;
+        state = terminal.ProcessDataByte<true>(b);
         if (state == StateData) [[likely]] continue;
         if (i > run) tap.TapData(bytes + run, i - run);
       } else {

@@ -146,10 +146,7 @@ class Terminal : private TerminalState {
       // 32 to 254 in Windows-1252, 32 to 127 in the other character sets, none while
       // a character of several bytes is open or a wide one may be overwritten.
       if (static_cast<std::uint8_t>(b - 32) < printSpan_) [[likely]] {
-        PrintAtCursor(b);
-        if constexpr (Observed) {
-          if (observer_) KeepPrinted(b);
-        }
+        PrintShort<Observed>(b);
         return StateData;
       }
       if (printSpan_ != kWindows1252Span) [[unlikely]] return ProcessByteInCharset(b);
@@ -169,6 +166,15 @@ class Terminal : private TerminalState {
   // whole may start there. A cheap look before PrintableRun counts it.
   bool OpensRun(const std::uint8_t* p) const {
     return !InEscape && bytespan::AllInSpan8(p, 32, printSpan_);
+  }
+  // The short way of ProcessDataByte, for a byte PrintsShort said it takes: a caller
+  // that tested the byte itself spares the test here.
+  template <bool Observed = false>
+  void PrintShort(const std::uint8_t& b) {
+    PrintAtCursor(b);
+    if constexpr (Observed) {
+      if (observer_) KeepPrinted(b);
+    }
   }
   // Whether ProcessDataByte would print b the short way.
   bool PrintsShort(std::uint8_t b) const {

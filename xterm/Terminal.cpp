@@ -711,7 +711,9 @@ void Terminal::SetPrivateMode(int mode, bool on) {
           SaveCursor();
           UseAlternateScreen(true, true);
         }
-      } else if (grid_.OnAlternateScreen()) {
+      } else {
+        // The main screen's cursor comes back even when the alternate screen was
+        // not in use (xterm).
         UseAlternateScreen(false, false);
         RestoreCursor();
       }

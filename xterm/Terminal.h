@@ -86,6 +86,11 @@ class Terminal {
 
   int CursorCol() const { return col_; }
   int CursorRow() const { return row_; }
+  // Whether the next character goes to the next line first (xterm's pending wrap).
+  bool WrapPending() const { return pendingWrap_; }
+  // The scroll margins, rows counted from 0, both inclusive.
+  int MarginTop() const { return top_; }
+  int MarginBottom() const { return bottom_; }
   const Modes& GetModes() const { return modes_; }
   const CellSurface& Grid() const { return grid_; }
   // The blank the screen is cleared to: the default colours.

@@ -380,6 +380,9 @@ TEST(XtermTerminal, AlternateScreen) {
       {"1047 reset clears it on leaving", CSI "?1047hABC" CSI "?1047l" CSI "?47h", {}, 0, 3},
       {"1049 saves the cursor and clears", "M" CSI "?1049hABC" CSI "?1049l", {"M"}, 0, 1},
       {"1049 clears every time", CSI "?1049hABC" CSI "?1049l" CSI "?1049h", {}, 0, 0},
+      {"1049 reset restores the cursor on the main screen too", "ab" CSI "?1049lx", {"xb"}, 0, 1},
+      {"1049 set again saves on the alternate screen", CSI "?1049hA" CSI "3;5H" CSI "?1049hB" CSI "?1049lC",
+       {"C"}, 0, 1},
       {"each screen its own saved cursor", CSI "2;2H" ESC "7" CSI "?47h" CSI "3;3H" ESC "7" CSI "?47l" ESC "8x",
        {"", " x"}, 1, 2},
   });

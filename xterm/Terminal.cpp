@@ -455,7 +455,9 @@ void Terminal::DeleteLines(int n) {
 }
 
 void Terminal::InsertCharacters(int n) {
-  BlankWideAt(row_, col_);
+  // A wide character the cursor stands in the right half of goes; one it stands at
+  // the start of moves along whole (xterm).
+  if (grid_.At(col_, row_).Flags & CellWideRight) BlankWideAt(row_, col_);
   grid_.InsertCells(row_, col_, n, blank_);
   // A wide character pushed half off the row goes whole.
   BlankWideAt(row_, Columns() - 1);

@@ -34,9 +34,13 @@ namespace {
 // - CUU and CUD (and CPL, CNL) that meet a margin: xterm stops at the top margin
 //   when it starts at or below it and at the bottom margin when it starts at or
 //   above it; libvterm goes on to the screen's edge.
-// - DECRC (ESC 8, or leaving 1049): xterm restores the character sets, libvterm not;
-//   with nothing saved xterm restores the plain attributes, libvterm colour 0 on 0.
-// - CSI ? 1047 h on the alternate screen: libvterm clears it, xterm leaves it. CSI ?
+// - DECRC (ESC 8, or leaving 1049): xterm restores the character sets and origin
+//   mode, libvterm not;
+//   with nothing saved xterm restores the plain attributes, libvterm colour 0 on 0;
+//   xterm keeps what each screen saved apart, libvterm one for both.
+// - RIS on the alternate screen: xterm goes back to the main screen, libvterm stays.
+// - CSI ? 1047 h on the alternate screen, or back to one that 1049 left with text
+//   on it: libvterm clears it, xterm shows what is there. CSI ?
 //   1047 l: xterm clears the alternate screen in the background in force.
 // - CSI ? 1049 h on the alternate screen: xterm saves the cursor of that screen,
 //   which leaving it does not restore; libvterm saves over the main screen's.
@@ -46,10 +50,13 @@ namespace {
 //   cursor stays, the reference is handed a CHA to the same column, which ends it
 //   there too and does nothing else; where xterm kept it through a move, the
 //   reference is handed the CR LF that xterm's wrap makes before the next character.
-// - DECALN: xterm fills in the plain colours, libvterm in the background in force;
+//   Printing into the last column without autowrap, xterm has the wrap pending for
+//   when autowrap is set again, libvterm not: the same CR LF.
+// - DECALN: xterm fills in the plain colours, libvterm with the pen in force;
 //   xterm resets the margins and homes the cursor, libvterm does neither, and is
 //   handed a CSI r after it, which does both.
 // - IL and DL: xterm moves the cursor to column 0, libvterm leaves it.
+// - ICH and DCH outside the scroll region: xterm inserts and deletes, libvterm not.
 // - SGR 2, faint: libvterm ignores it; xterm shows the colour at two thirds.
 // - An SGR code other than 38 and 48 with sub-parameters (4:3, 1:2): xterm ignores
 //   the code; libvterm takes it (4:3 underlines).
@@ -71,6 +78,9 @@ namespace {
 //   final byte and does nothing; libvterm prints the final byte.
 // - A wide character at the last column without autowrap: xterm leaves it out,
 //   libvterm does not.
+// - DEC graphics y and z: xterm shows U+2264 and U+2265, libvterm U+2A7D and U+2A7E;
+//   _ is a blank in xterm, libvterm leaves it (CompareWithReference reads them as
+//   xterm's).
 // - After a wide character in the last two columns xterm's cursor stands on the last
 //   column, libvterm's on the character's first (CompareWithReference allows it).
 // - Fed in pieces only: a mark straight after anything but a printed character, which
@@ -123,24 +133,29 @@ class GapFinder {
   }
   void EscDispatch(const xterm::Intermediates& im, std::uint8_t final) {
     Before();
-    if (im.Count == 0 && final == '8') Restoring();
-    if (im.Count == 0 && final == '7') saved_ = true;
+    if (im.Count == 0 && final == '8') Restoring(grid_.OnAlternateScreen() ? 1 : 0);
+    if (im.Count == 0 && final == '7') {
+      Saving(grid_.OnAlternateScreen() ? 1 : 0);
+      if (grid_.OnAlternateScreen()) savedOnAlternate_ = true;
+    }
     if (im.Count == 1 && im.Bytes[0] == '#' && final == '8') {
-      gaps_.colours = true;
+      gaps_.colours = gaps_.flags = true;
       alignment_ = true;
     }
     if (im.Count == 1 && im.Bytes[0] >= '(' && im.Bytes[0] <= '/' && im.Bytes[0] != ',') {
-      setsTouched_ = true;
       static constexpr int kG[] = {0, 1, 2, 3, 0, 1, 2, 3};  // ( ) * + , - . /
       setInGl_[static_cast<std::size_t>(kG[im.Bytes[0] - '('])] = final != 'B';
     }
-    if (im.Count == 0 && (final == 'n' || final == 'o' || final == 'N' || final == 'O')) setsTouched_ = true;
     if (im.Count == 0 && final == 'n') gl_ = 2;
     if (im.Count == 0 && final == 'o') gl_ = 3;
     singleShift_ = im.Count == 0 && (final == 'N' || final == 'O');
     if (im.Count == 0 && final == 'c') {
+      if (grid_.OnAlternateScreen()) Skip("RIS on the alternate screen");
+      autowrap_ = true;
       setInGl_ = {};
       gl_ = 0;
+      saved_ = {};
+      savedSets_ = {};
     }
     term_.EscDispatch(im, final);
     After(false);
@@ -159,12 +174,19 @@ class GapFinder {
     if (im.Prefix == '?' && im.Count == 0 && (final == 'h' || final == 'l')) {
       for (int i = 0; i < std::max(p.Count, 1); ++i) {
         const int mode = p.Value[static_cast<std::size_t>(i)];
+        if (mode == 7) autowrap_ = final == 'h';
         if (mode == 47) Skip("CSI ? 47 h or l");
         if (mode == 5) Skip("DECSCNM");
-        if (mode == 1049 && final == 'l') Restoring();
-        if (mode == 1049 && final == 'h') saved_ = true;
+        if (mode == 1049 && final == 'l') {
+          Restoring(0);
+          if (savedOnAlternate_) Skip("1049 reset after a DECSC on the alternate screen");
+        }
+        if (mode == 1049 && final == 'h' && !grid_.OnAlternateScreen()) Saving(0);
         if (mode == 1049 && final == 'h' && grid_.OnAlternateScreen()) Skip("1049 set on the alternate screen");
         if (mode == 1047 && final == 'h' && grid_.OnAlternateScreen()) Skip("1047 set on the alternate screen");
+        if (mode == 1047 && final == 'h' && altHoldsText_) Skip("1047 set while the alternate screen holds text");
+        if (mode == 1049 && final == 'l' && grid_.OnAlternateScreen()) altHoldsText_ = true;
+        if ((mode == 1047 && final == 'l') || (mode == 1049 && final == 'h')) altHoldsText_ = false;
         if (mode == 1047 && final == 'l' && grid_.OnAlternateScreen()) gaps_.colours = true;
       }
     }
@@ -178,6 +200,10 @@ class GapFinder {
       const int bottom = p.At(1, 0) <= 0 ? rows - 1 : std::min<int>(p.At(1, 0), rows) - 1;
       if (top >= bottom) Skip("a DECSTBM of less than two lines");
     }
+    if (plain && (final == '@' || final == 'P') &&
+        (term_.CursorRow() < term_.MarginTop() || term_.CursorRow() > term_.MarginBottom())) {
+      Skip("ICH or DCH outside the scroll region");
+    }
     if (plain && (final == 'L' || final == 'M') && term_.CursorCol() != 0 &&
         term_.CursorRow() >= term_.MarginTop() && term_.CursorRow() <= term_.MarginBottom()) {
       Skip("IL or DL off column 0");
@@ -186,7 +212,7 @@ class GapFinder {
     const bool down = plain && (final == 'B' || final == 'e' || final == 'E');
     const int unstopped = std::clamp(term_.CursorRow() + (up ? -1 : 1) * p.At(0, 1), 0, grid_.Rows() - 1);
     const bool repeat = plain && final == 'b';
-    if (repeat && term_.WrapPending() && !refPending_) Skip("REP where only xterm has the wrap pending");
+    if (repeat && term_.WrapPending() && !refPending_ && autowrap_) wrapBeforeSequence_ = true;
     term_.CsiDispatch(p, im, final);
     if ((up || down) && term_.CursorRow() != unstopped) Skip("CUU or CUD stopped by a margin");
     After(repeat);
@@ -197,6 +223,8 @@ class GapFinder {
   int TakeEndWrap() { return std::exchange(endWrap_, 0); }
   // After each byte: whether the reference needs a CR LF before it.
   bool TakeWrapBefore() { return std::exchange(wrapBefore_, false); }
+  // After each byte: whether the reference needs a CR LF before the sequence it ended.
+  bool TakeWrapBeforeSequence() { return std::exchange(wrapBeforeSequence_, false); }
   // After each byte: whether it ended a DECALN.
   bool TakeAlignment() { return std::exchange(alignment_, false); }
   void CannotEndWrap() { Skip("the pending wrap ended inside a sequence"); }
@@ -230,20 +258,21 @@ class GapFinder {
   void Skip(const char* why) {
     if (gaps_.skip.empty()) gaps_.skip = why;
   }
-  void Printing(bool ascii) {
+  void Printing(bool) {
     printed_ = true;
-    if (term_.WrapPending() && !refPending_) {
-      if (ascii) {
-        wrapBefore_ = true;
-      } else {
-        Skip("a character of several bytes where only xterm has the wrap pending");
-      }
-    }
+    if (term_.WrapPending() && !refPending_ && autowrap_) wrapBefore_ = true;
     Before();
   }
-  void Restoring() {
-    if (setsTouched_) Skip("DECRC after a character set was chosen");
-    if (!saved_) Skip("DECRC with nothing saved");
+  void Saving(int screen) {
+    saved_[static_cast<std::size_t>(screen)] = true;
+    savedSets_[static_cast<std::size_t>(screen)] = {setInGl_, gl_};
+  }
+  void Restoring(int screen) {
+    const auto at = static_cast<std::size_t>(screen);
+    if (!saved_[at]) Skip("DECRC with nothing saved on this screen");
+    if (savedSets_[at].first != setInGl_ || savedSets_[at].second != gl_) {
+      Skip("DECRC that changes the character sets");
+    }
   }
   void Before() {
     colBefore_ = term_.CursorCol();
@@ -254,7 +283,7 @@ class GapFinder {
   void After(bool printing) {
     lastPrinted_ = printing;
     if (printing) {
-      refPending_ = term_.WrapPending();
+      refPending_ = term_.WrapPending() && autowrap_;
       return;
     }
     const bool moved = term_.CursorCol() != colBefore_ || term_.CursorRow() != rowBefore_;
@@ -310,7 +339,6 @@ class GapFinder {
   bool printedBefore_ = false;
   bool acted_ = false;
   bool lastPrinted_ = false;
-  bool setsTouched_ = false;
   int colBefore_ = 0;
   int rowBefore_ = 0;
   // The sets invoked, as far as libvterm's parting from xterm needs them: whether each
@@ -319,9 +347,14 @@ class GapFinder {
   int gl_ = 0;
   bool singleShift_ = false;
   bool inString_ = false;
-  bool saved_ = false;
+  bool autowrap_ = true;
+  std::array<bool, 2> saved_{};  // main, alternate
+  std::array<std::pair<std::array<bool, 4>, int>, 2> savedSets_{};
+  bool savedOnAlternate_ = false;
+  bool altHoldsText_ = false;
   bool refPending_ = false;
   bool wrapBefore_ = false;
+  bool wrapBeforeSequence_ = false;
   int endWrap_ = 0;
   bool alignment_ = false;
 };
@@ -350,11 +383,16 @@ ReferenceGaps FindGaps(std::string_view bytes, int columns, int rows) {
   GapFinder finder(gaps, columns, rows);
   xterm::Parser<GapFinder> parser(finder);
   parser.SetCharset(charset::Kind::Utf8);
+  std::size_t sequence = 0;   // where the sequence under way began
+  std::size_t character = 0;  // where the character under way began
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (parser.InGround()) sequence = i;
+    if (b < 0x80 || b >= 0xC0) character = i;
     finder.Before(parser.InGround(), b);
     parser.Feed(&b, 1);
-    if (finder.TakeWrapBefore()) gaps.inserts.push_back({i, true, "\r\n"});
+    if (finder.TakeWrapBeforeSequence()) gaps.inserts.push_back({sequence, true, "\r\n"});
+    if (finder.TakeWrapBefore()) gaps.inserts.push_back({character, true, "\r\n"});
     if (finder.TakeAlignment()) gaps.inserts.push_back({i, false, "\x1b[r"});
     if (const int col = finder.TakeEndWrap()) {
       if (parser.InGround()) {
@@ -421,8 +459,15 @@ std::optional<std::string> CompareWithReference(const CellSurface& grid, int cur
         theirs.Underline = left.Underline;
         theirs.Strike = left.Strike;
       }
+      // DEC graphics y and z: libvterm's slanted signs, xterm's plain ones.
+      for (char32_t& ch : theirs.Text) {
+        if (ch == U'\u2A7D') ch = U'\u2264';
+        if (ch == U'\u2A7E') ch = U'\u2265';
+      }
       const Cell& cell = grid.At(col, row);
       const std::u32string ours = grid.CellCharacters(col, row);
+      // DEC graphics _: a blank in xterm, libvterm leaves it.
+      if (ours == U"\u00A0" && theirs.Text == U"_") theirs.Text = ours;
       const int width = (cell.Flags & CellWideLeft) ? 2 : 1;
       const auto where = [&] {
         return " at column " + std::to_string(col) + ", row " + std::to_string(row) + " (row \"" +
@@ -582,7 +627,9 @@ class Grammar {
   }
   std::string Erase() {
     static const char kFinals[] = {'J', 'K', 'X', '@', 'P', 'L', 'M', 'S', 'T'};
-    const char f = kFinals[Below(static_cast<int>(sizeof kFinals))];
+    char f = kFinals[Below(static_cast<int>(sizeof kFinals))];
+    // ICH and DCH only without a region: libvterm ignores them outside it.
+    if (region_ && (f == '@' || f == 'P')) f = 'X';
     if (f == 'J') return Csi(std::to_string(Below(3)) + "J");  // ED 3 is the history's
     if (f == 'K') return Csi((Below(4) == 0 ? "" : std::to_string(Below(3))) + "K");
     if (f == 'T') return Csi(std::to_string(1 + Below(rows_)) + "T");
@@ -625,7 +672,10 @@ class Grammar {
       case 0:
         region_ = false;
         return Csi("r");
-      case 1: return Csi(Below(2) ? "?6h" : "?6l");
+      case 1:
+        // Origin mode only where no DECRC comes: libvterm does not restore it.
+        if (sets_) return Csi(Below(2) ? "?6h" : "?6l");
+        [[fallthrough]];
       default: {
         if (rows_ < 2) return Csi("r");
         const int top = 1 + Below(rows_ - 1);
@@ -635,7 +685,7 @@ class Grammar {
     }
   }
   std::string Modes() {
-    static const char* const kModes[] = {"?7", "?25", "?1", "?2004", "?1000", "?1006", "4", "20", "?12"};
+    static const char* const kModes[] = {"?7", "?25", "?1", "?2004", "?1000", "?1006", "20", "?12"};
     const std::string mode = kModes[Below(static_cast<int>(std::size(kModes)))];
     const bool set = Below(2) == 0;
     if (mode == "?7") noWrap_ = !set;
@@ -659,9 +709,12 @@ class Grammar {
     if (!sets_) n += 2;
     if (!sets_ && !region_) ++n;
     const char* chosen = kEscapes[Below(n)];
-    if (Below(20) == 0) chosen = kEscapes[8];
+    // RIS only on the main screen: libvterm stays on the alternate one.
+    if (Below(20) == 0 && !alternate_) chosen = kEscapes[8];
     // DECRC only after a DECSC: libvterm restores colour 0 on 0 from nothing.
-    if (chosen == kEscapes[6] && !saved_) chosen = kEscapes[5];
+    // DECSC only on the main screen: libvterm keeps one saved cursor for both.
+    if (chosen == kEscapes[5] && alternate_) chosen = kEscapes[0];
+    if (chosen == kEscapes[6] && (!saved_ || alternate_)) chosen = kEscapes[0];
     if (chosen == kEscapes[5]) saved_ = true;
     if (chosen == kEscapes[8]) {
       saved_ = alternate_ = noWrap_ = false;
@@ -692,14 +745,15 @@ class Grammar {
   std::string Screens() {
     if (alternate_) {
       const bool leave1049 = in1049_ && !sets_ && Below(2) == 0;
+      altHoldsText_ = leave1049;
       alternate_ = in1049_ = false;
       // Plain colours first: xterm clears the screen it leaves in the background in
       // force, libvterm not.
       return leave1049 ? Csi("?1049l") : Csi("m") + Csi("?1047l");
     }
     alternate_ = true;
-    in1049_ = !sets_ && Below(2) == 0;
-    if (in1049_) saved_ = true;
+    in1049_ = !sets_ && (altHoldsText_ || Below(2) == 0);
+    altHoldsText_ = false;
     return Csi(in1049_ ? "?1049h" : "?1047h");
   }
 
@@ -711,6 +765,7 @@ class Grammar {
   bool saved_ = false;
   bool alternate_ = false;
   bool in1049_ = false;
+  bool altHoldsText_ = false;
   bool noWrap_ = false;
 };
 

@@ -180,7 +180,7 @@ TEST(XtermReference, KnownDifferencesAreReallyThere) {
       {"CUU inside the region", "a\r\nb\r\nc\r\nd" CSI "2;3r" CSI "3;1H" CSI "9AX", "CUU or CUD stopped by a margin"},
       {"CUD from above the region", "a\r\nb\r\nc\r\nd" CSI "2;3r" CSI "1;1H" CSI "9BX", "CUU or CUD stopped by a margin"},
       {"IL off column 0", "a\r\nb" CSI "1;2H" CSI "Lx", "IL or DL off column 0"},
-      {"DECRC restores the character sets", ESC "(0" ESC "7" ESC "(B" ESC "8q", "DECRC after a character set was chosen"},
+      {"DECRC restores the character sets", ESC "(0" ESC "7" ESC "(B" ESC "8q", "DECRC that changes the character sets"},
   };
   for (const Known& k : known) {
     SCOPED_TRACE(k.name);
@@ -203,7 +203,7 @@ TEST(XtermReference, KnownDifferencesAreReallyThere) {
       {"38:2::R:G:B: libvterm reads the colour space as red", CSI "38:2::10:20:30mx", true, false},
       {"48;5 alone: xterm takes colour 0", CSI "48;5mx", true, false},
       {"48;2;1;300;3: xterm sets nothing", CSI "48;2;1;300;3mx", true, false},
-      {"DECALN: xterm's E in plain colours", CSI "41m" ESC "#8", true, false},
+      {"DECALN: xterm's E in plain colours", CSI "41m" ESC "#8", true, true},
   };
   for (const Narrow& n : narrow) {
     SCOPED_TRACE(n.name);
@@ -232,8 +232,9 @@ TEST(XtermReference, RecordedSessions) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     SCOPED_TRACE(entry.path().filename().string());
     EXPECT_EQ(FindGaps(bytes, 80, 24).skip, "");
-    EXPECT_EQ(Difference(bytes, 80, 24, 1), "");
-    EXPECT_EQ(Difference(bytes, 80, 24, 4096), "");
+    // In pieces of 7, which cut sequences and characters everywhere, and whole.
+    EXPECT_EQ(Difference(bytes, 80, 24, 7), "");
+    EXPECT_EQ(Difference(bytes, 80, 24, bytes.size()), "");
   }
   EXPECT_GT(seen, 0);
 }

@@ -606,8 +606,9 @@ class Grammar {
     return out;
   }
   std::string Control() {
-    static const char kControls[] = {'\r', '\n', '\b', '\t', '\v', '\f', '\x07', '\x0e', '\x0f', '\x00', '\x05'};
-    std::string out(1, kControls[Below(static_cast<int>(sizeof kControls))]);
+    // SO and SI last: only in streams of sets, where no DECRC comes.
+    static const char kControls[] = {'\r', '\n', '\b', '\t', '\v', '\f', '\x07', '\x00', '\x05', '\x0e', '\x0f'};
+    std::string out(1, kControls[Below(static_cast<int>(sizeof kControls) - (sets_ ? 0 : 2))]);
     if (out[0] == '\r' && Below(2) == 0) out += "\n";
     return out;
   }

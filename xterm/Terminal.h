@@ -234,7 +234,6 @@ class Terminal {
   // after it; 0 otherwise.
   char32_t last_ = 0;
   std::array<Saved, 2> saved_{};  // main, alternate
-  bool savedMainForAlternate_ = false;
 };
 
 }  // namespace xterm

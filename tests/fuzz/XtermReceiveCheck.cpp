@@ -8,8 +8,8 @@
 
 #include "CellText.h"
 #include "ReceivePathCheck.h"
-#include "ReferenceCompare.h"
 #include "RecordingSender.h"
+#include "ReferenceCompare.h"
 #include "TelnetCodes.h"
 #include "Terminal.h"
 #include "TerminalRig.h"
@@ -75,7 +75,8 @@ std::optional<std::string> CheckCursor(const xterm::Terminal& t, const CellSurfa
   if (grid.Columns() != kColumns || grid.Rows() != kRows) {
     return "a screen of " + Num(grid.Columns()) + " by " + Num(grid.Rows());
   }
-  if (t.CursorCol() < 0 || t.CursorCol() >= kColumns || t.CursorRow() < 0 || t.CursorRow() >= kRows) {
+  if (t.CursorCol() < 0 || t.CursorCol() >= kColumns || t.CursorRow() < 0 ||
+      t.CursorRow() >= kRows) {
     return "cursor off the screen at row " + Num(t.CursorRow()) + ", column " + Num(t.CursorCol());
   }
   if (t.MarginTop() < 0 || t.MarginTop() >= t.MarginBottom() || t.MarginBottom() >= kRows) {
@@ -92,7 +93,8 @@ std::optional<std::string> CheckCells(const CellSurface& grid) {
       const Cell& cell = row.Cells()[c];
       const auto at = [&] { return " at row " + Num(r) + ", column " + Num(c); };
       if (!(cell.Flags & CellCluster)) {
-        if (cell.Glyph < 0x20 || cell.Glyph == 0x7F) return "control byte " + Num(cell.Glyph) + " drawn" + at();
+        if (cell.Glyph < 0x20 || cell.Glyph == 0x7F)
+          return "control byte " + Num(cell.Glyph) + " drawn" + at();
         continue;
       }
       const bool left = cell.Flags & CellWideLeft;
@@ -105,7 +107,8 @@ std::optional<std::string> CheckCells(const CellSurface& grid) {
       }
       if (!right) {
         const char32_t ch = row.ClusterAt(c).Ch;
-        if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return "control " + Num(static_cast<int>(ch)) + " drawn" + at();
+        if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0))
+          return "control " + Num(static_cast<int>(ch)) + " drawn" + at();
       }
     }
   }
@@ -113,22 +116,28 @@ std::optional<std::string> CheckCells(const CellSurface& grid) {
 }
 
 std::optional<std::string> Compare(const XtermRig& a, const XtermRig& b,
-                                   const std::vector<ByteString>& aTelnet, const std::vector<ByteString>& bTelnet) {
+                                   const std::vector<ByteString>& aTelnet,
+                                   const std::vector<ByteString>& bTelnet) {
   const std::string apart = " (one byte at a time, then in batches)";
-  if (aTelnet != bTelnet) return "telnet replies " + Describe(aTelnet) + " and " + Describe(bTelnet) + apart;
+  if (aTelnet != bTelnet)
+    return "telnet replies " + Describe(aTelnet) + " and " + Describe(bTelnet) + apart;
   if (a.dataReplies.sends != b.dataReplies.sends) {
-    return "replies " + Describe(a.dataReplies.sends) + " and " + Describe(b.dataReplies.sends) + apart;
+    return "replies " + Describe(a.dataReplies.sends) + " and " + Describe(b.dataReplies.sends) +
+           apart;
   }
   if (a.xterm.CursorCol() != b.xterm.CursorCol() || a.xterm.CursorRow() != b.xterm.CursorRow() ||
       a.xterm.WrapPending() != b.xterm.WrapPending()) {
     return "cursor at " + Num(a.xterm.CursorRow()) + "," + Num(a.xterm.CursorCol()) + " and " +
            Num(b.xterm.CursorRow()) + "," + Num(b.xterm.CursorCol()) + apart;
   }
-  if (a.rig.surface.OnAlternateScreen() != b.rig.surface.OnAlternateScreen()) return "screens apart" + apart;
+  if (a.rig.surface.OnAlternateScreen() != b.rig.surface.OnAlternateScreen())
+    return "screens apart" + apart;
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
-      if (!(a.rig.surface.At(c, r) == b.rig.surface.At(c, r)) ||
-          a.rig.surface.CellCharacters(c, r) != b.rig.surface.CellCharacters(c, r)) {
+      const Cell& x = a.rig.surface.At(c, r);
+      if (!(x == b.rig.surface.At(c, r)) ||
+          ((x.Flags & CellCluster) &&
+           a.rig.surface.CellCharacters(c, r) != b.rig.surface.CellCharacters(c, r))) {
         return "cells apart at row " + Num(r) + ", column " + Num(c) + apart;
       }
     }
@@ -137,7 +146,8 @@ std::optional<std::string> Compare(const XtermRig& a, const XtermRig& b,
   return std::nullopt;
 }
 
-std::optional<std::string> RunXtermIn(charset::Kind kind, const std::uint8_t* data, std::size_t size) {
+std::optional<std::string> RunXtermIn(charset::Kind kind, const std::uint8_t* data,
+                                      std::size_t size) {
   if (size == 0) return std::nullopt;
   const std::uint8_t flags = data[0];
   const std::uint8_t* stream = data + 1;
@@ -146,6 +156,7 @@ std::optional<std::string> RunXtermIn(charset::Kind kind, const std::uint8_t* da
   const std::size_t batch = kBatchSizes[flags & BatchMask] ? kBatchSizes[flags & BatchMask]
                                                            : std::max<std::size_t>(length, 1);
   const std::size_t batches = (length + batch - 1) / batch;
+  const std::size_t stride = std::max<std::size_t>(1, batches / 32);
 
   XtermRig byte(kind);
   XtermRig batched(kind);
@@ -167,20 +178,28 @@ std::optional<std::string> RunXtermIn(charset::Kind kind, const std::uint8_t* da
     const std::size_t from = n * batch;
     const std::size_t to = std::min(length, from + batch);
     batched.Feed(stream + from, to - from, &tap);
-    batchedTelnet.insert(batchedTelnet.end(), batched.rig.sender.sends.begin(), batched.rig.sender.sends.end());
+    batchedTelnet.insert(batchedTelnet.end(), batched.rig.sender.sends.begin(),
+                         batched.rig.sender.sends.end());
     batched.rig.sender.sends.clear();
     for (std::size_t i = from; i < to; ++i) {
       byte.Feed(stream + i, 1, nullptr);
-      if (auto bad = CheckCursor(byte.xterm, byte.rig.surface)) return *bad + " at byte " + Num(static_cast<int>(i));
+      if (auto bad = CheckCursor(byte.xterm, byte.rig.surface))
+        return *bad + " at byte " + Num(static_cast<int>(i));
     }
     telnet.insert(telnet.end(), byte.rig.sender.sends.begin(), byte.rig.sender.sends.end());
     byte.rig.sender.sends.clear();
-    if (auto bad = CheckCells(byte.rig.surface)) return *bad + " after batch " + Num(static_cast<int>(n));
-    if (auto bad = Compare(byte, batched, telnet, batchedTelnet)) return *bad + " after batch " + Num(static_cast<int>(n));
+    // The whole screen after some 32 batches spread over the input and after the
+    // last: after every one of thousands would leave the fuzzer little time to search.
+    if (n % stride != 0 && n + 1 != batches) continue;
+    if (auto bad = CheckCells(byte.rig.surface))
+      return *bad + " after batch " + Num(static_cast<int>(n));
+    if (auto bad = Compare(byte, batched, telnet, batchedTelnet))
+      return *bad + " after batch " + Num(static_cast<int>(n));
   }
 
   const auto messages = DecodeReplies(telnet);
-  if (!messages) return "the telnet replies are no sequence of telnet messages: " + Describe(telnet);
+  if (!messages)
+    return "the telnet replies are no sequence of telnet messages: " + Describe(telnet);
   for (const Message& m : *messages) {
     if (auto bad = CheckXtermMessage(m)) return bad;
   }
@@ -192,8 +211,9 @@ std::optional<std::string> RunXtermIn(charset::Kind kind, const std::uint8_t* da
     const xterm_test::ReferenceGaps gaps = xterm_test::FindGaps(tap.data, kColumns, kRows);
     VtermReference reference(kColumns, kRows);
     xterm_test::FeedReference(reference, tap.data, 0, gaps);
-    if (auto apart = xterm_test::CompareWithReference(batched.rig.surface, batched.xterm.CursorCol(),
-                                                      batched.xterm.CursorRow(), reference, gaps)) {
+    if (auto apart =
+            xterm_test::CompareWithReference(batched.rig.surface, batched.xterm.CursorCol(),
+                                             batched.xterm.CursorRow(), reference, gaps)) {
       return "against libvterm: " + *apart;
     }
   }
@@ -206,13 +226,15 @@ std::optional<std::string> CheckXtermMessage(const Message& m) {
   const std::string name = "command " + Num(m.command) + " option " + Num(m.option);
   switch (m.command) {
     case WILL:
-      if (m.option == OptSuppressGoAhead || m.option == OptTerminalType || m.option == OptTerminalSpeed ||
-          m.option == OptAuthentication || m.option == SE || m.option == OptBinary) {
+      if (m.option == OptSuppressGoAhead || m.option == OptTerminalType ||
+          m.option == OptTerminalSpeed || m.option == OptAuthentication || m.option == SE ||
+          m.option == OptBinary) {
         return std::nullopt;
       }
       return "WILL for an option the client never agrees to: " + name;
     case DO:
-      if (m.option == OptEcho || m.option == OptSuppressGoAhead || m.option == OptBinary) return std::nullopt;
+      if (m.option == OptEcho || m.option == OptSuppressGoAhead || m.option == OptBinary)
+        return std::nullopt;
       return "DO for an option the client never asks for: " + name;
     case WONT:
     case DONT:
@@ -221,12 +243,14 @@ std::optional<std::string> CheckXtermMessage(const Message& m) {
       const auto is = [&](std::uint8_t option, const ByteString& payload) {
         return m.option == option && m.payload == payload;
       };
-      if (is(OptTerminalType, Bytes({IS}) + "XTERM-256COLOR") || is(OptNaws, {0, kColumns, 0, kRows}) ||
-          is(OptTerminalSpeed, Bytes({IS}) + "57600,57600") || is(OptAuthentication, {IS, 0, 0, 0})) {
+      if (is(OptTerminalType, Bytes({IS}) + "XTERM-256COLOR") ||
+          is(OptNaws, {0, kColumns, 0, kRows}) ||
+          is(OptTerminalSpeed, Bytes({IS}) + "57600,57600") ||
+          is(OptAuthentication, {IS, 0, 0, 0})) {
         return std::nullopt;
       }
-      return "a subnegotiation the client never sends in xterm mode: option " + Num(m.option) + ", " +
-             Num(static_cast<int>(m.payload.size())) + " bytes";
+      return "a subnegotiation the client never sends in xterm mode: option " + Num(m.option) +
+             ", " + Num(static_cast<int>(m.payload.size())) + " bytes";
     }
     default:
       return "not a negotiation command: " + name;
@@ -250,8 +274,10 @@ std::optional<std::string> CheckXtermDataReply(const ByteString& reply) {
 }
 
 std::optional<std::string> RunXtermInput(const std::uint8_t* data, std::size_t size) {
-  for (const charset::Kind kind : {charset::Kind::Windows1252, charset::Kind::Utf8, charset::Kind::Cp437}) {
-    if (auto bad = RunXtermIn(kind, data, size)) return "xterm in " + std::string(charset::Name(kind)) + ": " + *bad;
+  for (const charset::Kind kind :
+       {charset::Kind::Windows1252, charset::Kind::Utf8, charset::Kind::Cp437}) {
+    if (auto bad = RunXtermIn(kind, data, size))
+      return "xterm in " + std::string(charset::Name(kind)) + ": " + *bad;
   }
   return std::nullopt;
 }

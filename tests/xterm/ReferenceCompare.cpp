@@ -1,14 +1,14 @@
 #include "ReferenceCompare.h"
 
 #include <array>
-#include <utility>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "CellText.h"
-#include "Terminal.h"
 #include "Charset.h"
 #include "Parser.h"
+#include "Terminal.h"
 
 namespace xterm_test {
 namespace {
@@ -74,6 +74,10 @@ namespace {
 // - A byte above 0x7F inside an escape or control sequence: xterm and libvterm end
 //   the sequence there and print what follows; this emulation's parser passes over
 //   the byte and finishes the sequence.
+// - A parameter byte after an intermediate in a CSI: xterm consumes the sequence to
+//   its final byte and does nothing; libvterm prints the rest.
+// - ESC, an intermediate, then [, ], P, X, ^ or _: xterm ends the escape there;
+//   libvterm (and the reference's guard) start a CSI or a string.
 // - A private marker (< = > ?) after a parameter: xterm consumes the sequence to its
 //   final byte and does nothing; libvterm prints the final byte.
 // - A wide character at the last column without autowrap: xterm leaves it out,
@@ -82,7 +86,8 @@ namespace {
 //   _ is a blank in xterm, libvterm leaves it (CompareWithReference reads them as
 //   xterm's).
 // - After a wide character in the last two columns xterm's cursor stands on the last
-//   column, libvterm's on the character's first (CompareWithReference allows it).
+//   column, libvterm's on the character's first (CompareWithReference allows it); the
+//   reference is handed a CHA to xterm's column before anything but printing.
 // - Fed in pieces only: a mark straight after anything but a printed character, which
 //   xterm drops, libvterm shows in a cell of its own when it starts a write; and
 //   bytes C0, C1 and F5 to FD, which start no character: this emulation shows U+FFFD
@@ -124,6 +129,7 @@ class GapFinder {
     After(true);
   }
   void Execute(std::uint8_t c0) {
+    NotPrinting();
     acted_ = true;
     if (c0 == 0x0E) gl_ = 1;
     if (c0 == 0x0F) gl_ = 0;
@@ -132,7 +138,12 @@ class GapFinder {
     After(false);
   }
   void EscDispatch(const xterm::Intermediates& im, std::uint8_t final) {
+    NotPrinting();
     Before();
+    if (im.Count > 0 && (final == '[' || final == ']' || final == 'P' || final == 'X' || final == '^' ||
+                         final == '_')) {
+      Skip("an escape with an intermediate before [, ], P, X, ^ or _");
+    }
     if (im.Count == 0 && final == '8') Restoring(grid_.OnAlternateScreen() ? 1 : 0);
     if (im.Count == 0 && final == '7') {
       Saving(grid_.OnAlternateScreen() ? 1 : 0);
@@ -161,11 +172,13 @@ class GapFinder {
     After(false);
   }
   void OscDispatch(std::string_view payload) {
+    NotPrinting();
     Before();
     term_.OscDispatch(payload);
     After(false);
   }
   void CsiDispatch(const xterm::Params& p, const xterm::Intermediates& im, std::uint8_t final) {
+    if (!(im.Prefix == 0 && im.Count == 0 && final == 'b')) NotPrinting();
     Before();
     const bool plain = im.Prefix == 0 && im.Count == 0;
     if (p.Count > 16) Skip("more than 16 parameters");
@@ -182,9 +195,12 @@ class GapFinder {
           if (savedOnAlternate_) Skip("1049 reset after a DECSC on the alternate screen");
         }
         if (mode == 1049 && final == 'h' && !grid_.OnAlternateScreen()) Saving(0);
-        if (mode == 1049 && final == 'h' && grid_.OnAlternateScreen()) Skip("1049 set on the alternate screen");
-        if (mode == 1047 && final == 'h' && grid_.OnAlternateScreen()) Skip("1047 set on the alternate screen");
-        if (mode == 1047 && final == 'h' && altHoldsText_) Skip("1047 set while the alternate screen holds text");
+        if (mode == 1049 && final == 'h' && grid_.OnAlternateScreen())
+          Skip("1049 set on the alternate screen");
+        if (mode == 1047 && final == 'h' && grid_.OnAlternateScreen())
+          Skip("1047 set on the alternate screen");
+        if (mode == 1047 && final == 'h' && altHoldsText_)
+          Skip("1047 set while the alternate screen holds text");
         if (mode == 1049 && final == 'l' && grid_.OnAlternateScreen()) altHoldsText_ = true;
         if ((mode == 1047 && final == 'l') || (mode == 1049 && final == 'h')) altHoldsText_ = false;
         if (mode == 1047 && final == 'l' && grid_.OnAlternateScreen()) gaps_.colours = true;
@@ -210,7 +226,8 @@ class GapFinder {
     }
     const bool up = plain && (final == 'A' || final == 'F');
     const bool down = plain && (final == 'B' || final == 'e' || final == 'E');
-    const int unstopped = std::clamp(term_.CursorRow() + (up ? -1 : 1) * p.At(0, 1), 0, grid_.Rows() - 1);
+    const int unstopped =
+        std::clamp(term_.CursorRow() + (up ? -1 : 1) * p.At(0, 1), 0, grid_.Rows() - 1);
     const bool repeat = plain && final == 'b';
     if (repeat && term_.WrapPending() && !refPending_ && autowrap_) wrapBeforeSequence_ = true;
     term_.CsiDispatch(p, im, final);
@@ -225,6 +242,8 @@ class GapFinder {
   bool TakeWrapBefore() { return std::exchange(wrapBefore_, false); }
   // After each byte: whether the reference needs a CR LF before the sequence it ended.
   bool TakeWrapBeforeSequence() { return std::exchange(wrapBeforeSequence_, false); }
+  // After each byte: a CHA for the reference before the sequence it ended, or 0.
+  int TakeMoveBeforeSequence() { return std::exchange(moveBeforeSequence_, 0); }
   // After each byte: whether it ended a DECALN.
   bool TakeAlignment() { return std::exchange(alignment_, false); }
   void CannotEndWrap() { Skip("the pending wrap ended inside a sequence"); }
@@ -236,15 +255,37 @@ class GapFinder {
       acted_ = false;
     }
     if (prev_ == 0x1B && (b == 'X' || b == '^' || b == '_')) Skip("an SOS, PM or APC string");
-    // Whether a string is open, as far as the byte before tells.
-    if (prev_ == 0x1B && (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_')) {
-      inString_ = true;
-    } else if (b == 0x07 || b == 0x18 || b == 0x1A || (prev_ == 0x1B && b == '\\')) {
+    // Whether a string is open, as far as the byte before tells: an ESC in one ends
+    // it, and starts another only with one of these.
+    if (prev_ == 0x1B) {
+      inString_ = b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_';
+    } else if (b == 0x07 || b == 0x18 || b == 0x1A) {
       inString_ = false;
     }
     if (!inGround && !inString_ && b >= 0x80) Skip("a byte above 0x7F inside a sequence");
     if (!inGround && !inString_ && b >= 0x3C && b <= 0x3F && ((prev_ >= '0' && prev_ <= ';'))) {
       Skip("a private marker after a parameter");
+    }
+    // An escape's intermediates, and the final byte after them.
+    if (prev_ == 0x1B && b >= 0x20 && b <= 0x2F) {
+      escIntermediate_ = true;
+    } else if (escIntermediate_ && !(b >= 0x20 && b <= 0x2F) && b >= 0x20) {
+      escIntermediate_ = false;
+      if (b == '[' || b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') {
+        Skip("an escape with an intermediate before [, ], P, X, ^ or _");
+      }
+    }
+    if (b == 0x1B || b == 0x18 || b == 0x1A) escIntermediate_ = false;
+    // Inside a CSI, whether an intermediate byte came.
+    if (inGround || inString_) {
+      inCsi_ = afterIntermediate_ = false;
+    } else if (prev_ == 0x1B && b == '[') {
+      inCsi_ = true;
+      afterIntermediate_ = false;
+    } else if (inCsi_ && b >= 0x20 && b <= 0x2F) {
+      afterIntermediate_ = true;
+    } else if (inCsi_ && afterIntermediate_ && b >= 0x30 && b <= 0x3F) {
+      Skip("a parameter byte after an intermediate");
     }
     if (b == 0xC0 || b == 0xC1 || (b >= 0xF5 && b <= 0xFD)) {
       gaps_.splitSkip = "a byte that starts no character, which the reference holds until the next";
@@ -278,12 +319,22 @@ class GapFinder {
     colBefore_ = term_.CursorCol();
     rowBefore_ = term_.CursorRow();
   }
+  // Before anything but printing: after a wide character in the last two columns the
+  // reference's cursor stands on its first, and is moved to xterm's for what follows.
+  void NotPrinting() {
+    if (!wideAtEnd_) return;
+    wideAtEnd_ = false;
+    moveBeforeSequence_ = term_.CursorCol() + 1;
+    refPending_ = false;
+  }
   // Keeps refPending_, libvterm's pending wrap, which parts from the emulation's
   // where xterm and libvterm do.
   void After(bool printing) {
     lastPrinted_ = printing;
     if (printing) {
       refPending_ = term_.WrapPending() && autowrap_;
+      wideAtEnd_ = term_.WrapPending() &&
+                   (grid_.At(term_.CursorCol(), term_.CursorRow()).Flags & CellWideRight);
       return;
     }
     const bool moved = term_.CursorCol() != colBefore_ || term_.CursorRow() != rowBefore_;
@@ -347,6 +398,9 @@ class GapFinder {
   int gl_ = 0;
   bool singleShift_ = false;
   bool inString_ = false;
+  bool inCsi_ = false;
+  bool escIntermediate_ = false;
+  bool afterIntermediate_ = false;
   bool autowrap_ = true;
   std::array<bool, 2> saved_{};  // main, alternate
   std::array<std::pair<std::array<bool, 4>, int>, 2> savedSets_{};
@@ -355,6 +409,8 @@ class GapFinder {
   bool refPending_ = false;
   bool wrapBefore_ = false;
   bool wrapBeforeSequence_ = false;
+  bool wideAtEnd_ = false;
+  int moveBeforeSequence_ = 0;
   int endWrap_ = 0;
   bool alignment_ = false;
 };
@@ -391,6 +447,9 @@ ReferenceGaps FindGaps(std::string_view bytes, int columns, int rows) {
     if (b < 0x80 || b >= 0xC0) character = i;
     finder.Before(parser.InGround(), b);
     parser.Feed(&b, 1);
+    if (const int col = finder.TakeMoveBeforeSequence()) {
+      gaps.inserts.push_back({sequence, true, "\x1b[" + std::to_string(col) + "G"});
+    }
     if (finder.TakeWrapBeforeSequence()) gaps.inserts.push_back({sequence, true, "\r\n"});
     if (finder.TakeWrapBefore()) gaps.inserts.push_back({character, true, "\r\n"});
     if (finder.TakeAlignment()) gaps.inserts.push_back({i, false, "\x1b[r"});
@@ -439,11 +498,13 @@ std::optional<std::string> CompareWithReference(const CellSurface& grid, int cur
       bool dangling = false;
       if (theirs.Width == 2 && !isWide(theirs)) {
         theirs.Width = 1;  // a narrow character written over a left half keeps its width
-      } else if (theirs.Width == 2 && (col + 1 >= columns || !ref.Cell(col + 1, row).Text.empty())) {
+      } else if (theirs.Width == 2 &&
+                 (col + 1 >= columns || !ref.Cell(col + 1, row).Text.empty())) {
         dangling = true;
       } else if (theirs.Text.empty() && (col == 0 || !isWide(ref.Cell(col - 1, row)))) {
         dangling = true;
-      } else if (theirs.Width == 1 && !theirs.Text.empty() && charset::CellWidth(theirs.Text[0]) == 2) {
+      } else if (theirs.Width == 1 && !theirs.Text.empty() &&
+                 charset::CellWidth(theirs.Text[0]) == 2) {
         dangling = true;  // its other half written over, libvterm keeps it in one cell
       }
       if (dangling) {
@@ -474,8 +535,9 @@ std::optional<std::string> CompareWithReference(const CellSurface& grid, int cur
                ref.RowText(row) + "\" in the reference)";
       };
       if (ours != theirs.Text || width != theirs.Width) {
-        return "\"" + Utf8(ours) + "\" of width " + std::to_string(width) + " where the reference shows \"" +
-               Utf8(theirs.Text) + "\" of width " + std::to_string(theirs.Width) + where();
+        return "\"" + Utf8(ours) + "\" of width " + std::to_string(width) +
+               " where the reference shows \"" + Utf8(theirs.Text) + "\" of width " +
+               std::to_string(theirs.Width) + where();
       }
       if (dangling) continue;
       // Erased, inserted and scrolled-in cells take the background from xterm and
@@ -488,10 +550,13 @@ std::optional<std::string> CompareWithReference(const CellSurface& grid, int cur
         // blank without a line through or under it shows no text colour at all.
         const bool hidden = cell.Text == cell.Back ||
                             (ours == U" " && !(cell.Flags & (FontUnderline | FontStrike)));
-        const auto near = [&](Color a, Color b) { return a == b || (gaps.faint && a == Dimmed(b)); };
+        const auto near = [&](Color a, Color b) {
+          return a == b || (gaps.faint && a == Dimmed(b));
+        };
         if ((!hidden && !near(cell.Text, theirs.Fore)) || !near(cell.Back, theirs.Back)) {
-          return "colours " + Rgb(cell.Text) + " on " + Rgb(cell.Back) + " where the reference shows " +
-                 Rgb(theirs.Fore) + " on " + Rgb(theirs.Back) + where();
+          return "colours " + Rgb(cell.Text) + " on " + Rgb(cell.Back) +
+                 " where the reference shows " + Rgb(theirs.Fore) + " on " + Rgb(theirs.Back) +
+                 where();
         }
       }
       if (!gaps.flags && !erased) {
@@ -499,9 +564,10 @@ std::optional<std::string> CompareWithReference(const CellSurface& grid, int cur
         const bool underline = cell.Flags & FontUnderline, strike = cell.Flags & FontStrike;
         if (bold != theirs.Bold || italic != theirs.Italic || underline != theirs.Underline ||
             strike != theirs.Strike) {
-          return "font flags " + std::to_string(cell.Flags & FontFlags) + " where the reference shows bold " +
-                 std::to_string(theirs.Bold) + " italic " + std::to_string(theirs.Italic) + " underline " +
-                 std::to_string(theirs.Underline) + " strike " + std::to_string(theirs.Strike) + where();
+          return "font flags " + std::to_string(cell.Flags & FontFlags) +
+                 " where the reference shows bold " + std::to_string(theirs.Bold) + " italic " +
+                 std::to_string(theirs.Italic) + " underline " + std::to_string(theirs.Underline) +
+                 " strike " + std::to_string(theirs.Strike) + where();
         }
       }
     }
@@ -512,9 +578,9 @@ std::optional<std::string> CompareWithReference(const CellSurface& grid, int cur
                          (grid.At(cursorCol, cursorRow).Flags & CellWideRight) &&
                          ref.CursorCol() == cursorCol - 1;
   if ((cursorCol != ref.CursorCol() && !wideAtEnd) || cursorRow != ref.CursorRow()) {
-    return "the cursor at column " + std::to_string(cursorCol) + ", row " + std::to_string(cursorRow) +
-           " where the reference has column " + std::to_string(ref.CursorCol()) + ", row " +
-           std::to_string(ref.CursorRow());
+    return "the cursor at column " + std::to_string(cursorCol) + ", row " +
+           std::to_string(cursorRow) + " where the reference has column " +
+           std::to_string(ref.CursorCol()) + ", row " + std::to_string(ref.CursorRow());
   }
   return std::nullopt;
 }
@@ -547,19 +613,32 @@ class Grammar {
 
   std::string Token() {
     switch (Pick({30, 10, 12, 8, 10, 4, 6, 4, 3, 3, 3, 2, 2})) {
-      case 0: return Text();
-      case 1: return Control();
-      case 2: return Move();
-      case 3: return Erase();
-      case 4: return Rendition();
-      case 5: return Margins();
-      case 6: return Modes();
-      case 7: return Tabs();
-      case 8: return Escape();
-      case 9: return sets_ ? Sets() : Escape();
-      case 10: return Strings();
-      case 11: return Repeat();
-      default: return Screens();
+      case 0:
+        return Text();
+      case 1:
+        return Control();
+      case 2:
+        return Move();
+      case 3:
+        return Erase();
+      case 4:
+        return Rendition();
+      case 5:
+        return Margins();
+      case 6:
+        return Modes();
+      case 7:
+        return Tabs();
+      case 8:
+        return Escape();
+      case 9:
+        return sets_ ? Sets() : Escape();
+      case 10:
+        return Strings();
+      case 11:
+        return Repeat();
+      default:
+        return Screens();
     }
   }
 
@@ -572,11 +651,16 @@ class Grammar {
   // A parameter: mostly small and within the screen, sometimes left out, 0 or huge.
   std::string Number(int limit) {
     switch (Pick({3, 1, 1, 12, 1})) {
-      case 0: return "";
-      case 1: return "0";
-      case 2: return std::to_string(60000 + Below(10000));
-      case 3: return std::to_string(1 + Below(limit));
-      default: return std::to_string(limit + Below(3));
+      case 0:
+        return "";
+      case 1:
+        return "0";
+      case 2:
+        return std::to_string(60000 + Below(10000));
+      case 3:
+        return std::to_string(1 + Below(limit));
+      default:
+        return std::to_string(limit + Below(3));
     }
   }
   static std::string Csi(const std::string& body) { return "\x1b[" + body; }
@@ -584,9 +668,9 @@ class Grammar {
   std::string Text() {
     // Narrow ones and marks first, then wide ones.
     static const char* const kOthers[] = {
-        "\xc3\xa9", "\xc3\xb1", "\xe2\x82\xac", "\xcc\x81", "\xcc\x88", "\xe2\x94\x80", "\xce\xbb",
-        "\xd7\x90", "\xe4\xb8\xad", "\xe6\x96\x87", "\xef\xbc\xa1", "\xf0\x9f\x98\x80", "\xea\xb0\x80",
-        "\xe3\x81\x82",
+        "\xc3\xa9",     "\xc3\xb1",         "\xe2\x82\xac", "\xcc\x81",     "\xcc\x88",
+        "\xe2\x94\x80", "\xce\xbb",         "\xd7\x90",     "\xe4\xb8\xad", "\xe6\x96\x87",
+        "\xef\xbc\xa1", "\xf0\x9f\x98\x80", "\xea\xb0\x80", "\xe3\x81\x82",
     };
     // Wide ones only with autowrap: xterm leaves out one that meets the last column
     // without it, libvterm not.
@@ -602,12 +686,14 @@ class Grammar {
       }
     }
     // A whole row's worth now and then, to wrap.
-    if (Below(8) == 0) out += std::string(static_cast<std::size_t>(columns_), static_cast<char>('a' + Below(26)));
+    if (Below(8) == 0)
+      out += std::string(static_cast<std::size_t>(columns_), static_cast<char>('a' + Below(26)));
     return out;
   }
   std::string Control() {
     // SO and SI last: only in streams of sets, where no DECRC comes.
-    static const char kControls[] = {'\r', '\n', '\b', '\t', '\v', '\f', '\x07', '\x00', '\x05', '\x0e', '\x0f'};
+    static const char kControls[] = {'\r',   '\n',   '\b',   '\t',   '\v',  '\f',
+                                     '\x07', '\x00', '\x05', '\x0e', '\x0f'};
     std::string out(1, kControls[Below(static_cast<int>(sizeof kControls) - (sets_ ? 0 : 2))]);
     if (out[0] == '\r' && Below(2) == 0) out += "\n";
     return out;
@@ -617,12 +703,15 @@ class Grammar {
     // Up and down only without a region: xterm stops them at a margin it starts
     // beyond, libvterm at the screen's edge.
     switch (Below(region_ ? 2 : 3)) {
-      case 0: return Csi(Number(rows_) + ";" + Number(columns_) + (Below(2) ? "H" : "f"));
-      case 1: return Csi(Number(rows_) + "H");
+      case 0:
+        return Csi(Number(rows_) + ";" + Number(columns_) + (Below(2) ? "H" : "f"));
+      case 1:
+        return Csi(Number(rows_) + "H");
       default: {
         const char f = kFinals[Below(static_cast<int>(sizeof kFinals))];
-        return Csi(Number(f == 'G' || f == '`' || f == 'C' || f == 'D' || f == 'a' ? columns_ : rows_) +
-                   std::string(1, f));
+        return Csi(
+            Number(f == 'G' || f == '`' || f == 'C' || f == 'D' || f == 'a' ? columns_ : rows_) +
+            std::string(1, f));
       }
     }
   }
@@ -640,10 +729,14 @@ class Grammar {
   }
   std::string Colour() {
     switch (Below(6)) {
-      case 0: return std::to_string(30 + Below(8));
-      case 1: return std::to_string(40 + Below(8));
-      case 2: return std::to_string(90 + Below(8));
-      case 3: return std::to_string(100 + Below(8));
+      case 0:
+        return std::to_string(30 + Below(8));
+      case 1:
+        return std::to_string(40 + Below(8));
+      case 2:
+        return std::to_string(90 + Below(8));
+      case 3:
+        return std::to_string(100 + Below(8));
       case 4: {
         const std::string fb = Below(2) ? "38" : "48";
         const std::string n = std::to_string(Below(256));
@@ -663,7 +756,8 @@ class Grammar {
     const int n = Below(5);
     for (int i = 0; i < n; ++i) {
       if (i > 0) body += ";";
-      body += Below(2) ? Colour() : std::to_string(kCodes[Below(static_cast<int>(std::size(kCodes)))]);
+      body +=
+          Below(2) ? Colour() : std::to_string(kCodes[Below(static_cast<int>(std::size(kCodes)))]);
     }
     return Csi(body + "m");
   }
@@ -681,7 +775,8 @@ class Grammar {
         if (rows_ < 2) return Csi("r");
         const int top = 1 + Below(rows_ - 1);
         region_ = true;
-        return Csi(std::to_string(top) + ";" + std::to_string(top + 1 + Below(rows_ - top + 2)) + "r");
+        return Csi(std::to_string(top) + ";" + std::to_string(top + 1 + Below(rows_ - top + 2)) +
+                   "r");
       }
     }
   }
@@ -694,16 +789,35 @@ class Grammar {
   }
   std::string Tabs() {
     switch (Below(5)) {
-      case 0: return "\x1bH";
-      case 1: return Csi(Below(2) ? "g" : "3g");
-      case 2: return Csi(Number(4) + "I");
-      case 3: return Csi(Number(4) + "Z");
-      default: return "\t";
+      case 0:
+        return "\x1bH";
+      case 1:
+        return Csi(Below(2) ? "g" : "3g");
+      case 2:
+        return Csi(Number(4) + "I");
+      case 3:
+        return Csi(Number(4) + "Z");
+      default:
+        return "\t";
     }
   }
   std::string Escape() {
-    static const char* const kEscapes[] = {"\x1b" "D", "\x1b" "E", "\x1b" "M", "\x1b=", "\x1b>",
-                                           "\x1b" "7", "\x1b" "8", "\x1b#8", "\x1b" "c"};
+    static const char* const kEscapes[] = {
+        "\x1b"
+        "D",
+        "\x1b"
+        "E",
+        "\x1b"
+        "M",
+        "\x1b=",
+        "\x1b>",
+        "\x1b"
+        "7",
+        "\x1b"
+        "8",
+        "\x1b#8",
+        "\x1b"
+        "c"};
     // Without sets, DECSC and DECRC; DECALN only without a region (libvterm keeps
     // the margins); RIS seldom, since it wipes what the rest built up.
     int n = 5;
@@ -726,15 +840,19 @@ class Grammar {
   }
   std::string Sets() {
     static const char* const kSets[] = {"\x1b(0", "\x1b(B", "\x1b)0", "\x1b)B", "\x0e", "\x0f",
-                                        "\x1b(A", "\x1b*0", "\x1bN", "\x1b+0", "\x1bO"};
+                                        "\x1b(A", "\x1b*0", "\x1bN",  "\x1b+0", "\x1bO"};
     return kSets[Below(static_cast<int>(std::size(kSets)))];
   }
   std::string Strings() {
     switch (Below(4)) {
-      case 0: return "\x1b]0;title " + std::to_string(Below(100)) + "\x07";
-      case 1: return "\x1b]2;t\x1b\\";
-      case 2: return "\x1bPq#0;2;0;0;0#0~~\x1b\\";
-      default: return Csi(Below(2) ? "6n" : "c");
+      case 0:
+        return "\x1b]0;title " + std::to_string(Below(100)) + "\x07";
+      case 1:
+        return "\x1b]2;t\x1b\\";
+      case 2:
+        return "\x1bPq#0;2;0;0;0#0~~\x1b\\";
+      default:
+        return Csi(Below(2) ? "6n" : "c");
     }
   }
   std::string Repeat() {

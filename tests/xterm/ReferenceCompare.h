@@ -23,9 +23,9 @@ namespace xterm_test {
 struct ReferenceGaps {
   std::string skip;       // why nothing can be compared, or empty
   std::string splitSkip;  // why nothing can be compared when the reference is fed in pieces
-  bool faint = false;    // SGR 2: colours may show dimmed here and not in libvterm
-  bool colours = false;  // an SGR libvterm reads otherwise: colours not compared
-  bool flags = false;    // the same for bold, italic, underline and strikethrough
+  bool faint = false;     // SGR 2: colours may show dimmed here and not in libvterm
+  bool colours = false;   // an SGR libvterm reads otherwise: colours not compared
+  bool flags = false;     // the same for bold, italic, underline and strikethrough
   // Bytes the reference is handed where it needs them to show what xterm shows: right
   // after byte `at` of the stream, or with `before`, right before it (ascending).
   struct Insert {

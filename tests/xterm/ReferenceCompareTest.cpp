@@ -32,6 +32,11 @@ using xterm_test::Escaped;
 using xterm_test::FindGaps;
 using xterm_test::XtermRig;
 
+std::optional<std::string> Compare(const XtermRig& rig, const VtermReference& ref,
+                                   const xterm_test::ReferenceGaps& gaps) {
+  return CompareWithReference(rig.grid, rig.term.CursorCol(), rig.term.CursorRow(), ref, gaps);
+}
+
 // Feeds both in the same pieces and compares after each; the first difference, or "".
 std::string Difference(const std::string& bytes, int columns, int rows, std::size_t piece) {
   XtermRig rig(columns, rows, charset::Kind::Utf8);
@@ -44,7 +49,7 @@ std::string Difference(const std::string& bytes, int columns, int rows, std::siz
     xterm_test::FeedReference(ref, part, at, gaps);
     // Only where the whole stream may be compared: a gap later on may explain a
     // difference that shows before it.
-    if (const auto apart = CompareWithReference(rig.grid, rig.term.CursorCol(), rig.term.CursorRow(), ref, gaps)) {
+    if (const auto apart = Compare(rig, ref, gaps)) {
       return *apart + " after byte " + std::to_string(std::min(bytes.size(), at + piece));
     }
   }
@@ -71,7 +76,8 @@ TEST(XtermReference, Printing) {
   ExpectAlike({
       {"text and wrapping", "hello, world, and more text than a row holds\r\nnext"},
       {"the pending wrap", "0123456789\rX\r\n0123456789\nY"},
-      {"scrolling at the bottom", "1\r\n2\r\n3\r\n4\r\n5\r\n6 and a long line that wraps twice over"},
+      {"scrolling at the bottom",
+       "1\r\n2\r\n3\r\n4\r\n5\r\n6 and a long line that wraps twice over"},
       {"autowrap off", CSI "?7l0123456789abcdef\r\n" CSI "?7h0123456789ab"},
       {"controls", "a\tb\bc\x0b" "d\x0c" "e\x07" "f\r\ng"},
       {"insert mode", "abcdef\r" CSI "4hXY" CSI "4lZ\r\n0123456789" CSI "1;3H" CSI "4hQ"},
@@ -87,8 +93,10 @@ TEST(XtermReference, Printing) {
 TEST(XtermReference, CursorAndTabs) {
   ExpectAlike({
       {"CUP and friends", CSI "2;3Ha" CSI "Hb" CSI "99;99Hc" CSI "2Ad" CSI "3De" CSI "Bf" CSI "Cg"},
-      {"CNL, CPL, CHA, HPA, VPA", CSI "2;5H" CSI "Ea" CSI "Fb" CSI "7Gc" CSI "3`d" CSI "4de" CSI "2ef" CSI "2ag"},
-      {"moves end the pending wrap", "0123456789" CSI "Da\r\n0123456789" CSI "Cb" CSI "4;1H0123456789" CSI "Ac"},
+      {"CNL, CPL, CHA, HPA, VPA",
+       CSI "2;5H" CSI "Ea" CSI "Fb" CSI "7Gc" CSI "3`d" CSI "4de" CSI "2ef" CSI "2ag"},
+      {"moves end the pending wrap",
+       "0123456789" CSI "Da\r\n0123456789" CSI "Cb" CSI "4;1H0123456789" CSI "Ac"},
       {"tabs", "\ta\tb\r\n" CSI "5G" ESC "H" CSI "3g" ESC "H\r\tc" CSI "g\r\td", 30},
       {"CHT and CBT", CSI "2Ia" CSI "Zb" CSI "9Zc" CSI "99Id", 30},
       {"huge counts", CSI "65535A" CSI "65535C" CSI "99999999B" CSI "65535Dx"},
@@ -98,13 +106,17 @@ TEST(XtermReference, CursorAndTabs) {
 TEST(XtermReference, MarginsAndScrolling) {
   const std::string abcd = "a\r\nb\r\nc\r\nd\r\ne";
   ExpectAlike({
-      {"LF and RI inside margins", abcd + CSI "2;4r" CSI "4;1H\n\nX" CSI "2;1H" ESC "M" ESC "MY", 10, 5},
+      {"LF and RI inside margins", abcd + CSI "2;4r" CSI "4;1H\n\nX" CSI "2;1H" ESC "M" ESC "MY",
+       10, 5},
       {"IND and NEL", abcd + CSI "2;4r" CSI "4;3H" ESC "D" ESC "EZ", 10, 5},
       {"below and above the region", abcd + CSI "2;3r" CSI "5;1H\n\nX" CSI "1;1H" ESC "MY", 10, 5},
-      {"origin mode", abcd + CSI "2;4r" CSI "?6h" CSI "1;1HA" CSI "9;9HB" CSI "2dC" CSI "?6lD", 10, 5},
-      {"CUU and CUD inside the margins", abcd + CSI "2;4r" CSI "3;1H" CSI "AX" CSI "BY" CSI "5;1H" CSI "AZ", 10, 5},
+      {"origin mode", abcd + CSI "2;4r" CSI "?6h" CSI "1;1HA" CSI "9;9HB" CSI "2dC" CSI "?6lD", 10,
+       5},
+      {"CUU and CUD inside the margins",
+       abcd + CSI "2;4r" CSI "3;1H" CSI "AX" CSI "BY" CSI "5;1H" CSI "AZ", 10, 5},
       {"SU and SD", abcd + CSI "2;4r" CSI "S" CSI "2T" CSI "r" CSI "S", 10, 5},
-      {"IL and DL", abcd + CSI "2;4r" CSI "3;1H" CSI "L" CSI "2;1H" CSI "2M" CSI "5;2H" CSI "L", 10, 5},
+      {"IL and DL", abcd + CSI "2;4r" CSI "3;1H" CSI "L" CSI "2;1H" CSI "2M" CSI "5;2H" CSI "L",
+       10, 5},
       {"wrapping inside the region", CSI "2;3r" CSI "3;1H0123456789abcdefghijklmnop", 10, 5},
   });
 }
@@ -116,20 +128,26 @@ TEST(XtermReference, Erasing) {
       {"ED 0", rows + CSI "2;4H" CSI "J"},
       {"ED 1", rows + CSI "2;4H" CSI "1J"},
       {"ED 2", rows + CSI "2;4H" CSI "2Jx"},
-      {"ECH, ICH, DCH", rows + CSI "1;3H" CSI "3X" CSI "2;3H" CSI "2@" CSI "3;3H" CSI "2P" CSI "4;9H" CSI "9X"},
+      {"ECH, ICH, DCH",
+       rows + CSI "1;3H" CSI "3X" CSI "2;3H" CSI "2@" CSI "3;3H" CSI "2P" CSI "4;9H" CSI "9X"},
       {"CBT keeps the pending wrap", "0123456789" CSI "ZY\r\n" "0123456789" CSI "Z" ESC "(0q"},
-      {"erasing ends the pending wrap", rows + CSI "KY" CSI "4;1H0123456789" CSI "1@Z" CSI "4;1H0123456789\nW"},
-      {"with a background", CSI "44m" + rows + CSI "1;4H" CSI "K" CSI "41m" CSI "2;2H" CSI "2@" CSI "3P" CSI "J"},
-      {"wide characters erased in part", WIDE WIDE2 WIDE "x\r\n" WIDE WIDE2 WIDE "y" CSI "1;2H" CSI "X" CSI "2;4H" CSI "P"},
+      {"erasing ends the pending wrap",
+       rows + CSI "KY" CSI "4;1H0123456789" CSI "1@Z" CSI "4;1H0123456789\nW"},
+      {"with a background",
+       CSI "44m" + rows + CSI "1;4H" CSI "K" CSI "41m" CSI "2;2H" CSI "2@" CSI "3P" CSI "J"},
+      {"wide characters erased in part",
+       WIDE WIDE2 WIDE "x\r\n" WIDE WIDE2 WIDE "y" CSI "1;2H" CSI "X" CSI "2;4H" CSI "P"},
   });
 }
 
 TEST(XtermReference, Rendition) {
   ExpectAlike({
-      {"bold, italic, underline, strikethrough", CSI "1ma" CSI "3mb" CSI "4mc" CSI "9md" CSI "0me" CSI "21mf" CSI "0m"},
+      {"bold, italic, underline, strikethrough",
+       CSI "1ma" CSI "3mb" CSI "4mc" CSI "9md" CSI "0me" CSI "21mf" CSI "0m"},
       {"ends", CSI "1;3;4;9mab" CSI "22mc" CSI "23md" CSI "24me" CSI "29mf"},
       {"the sixteen", CSI "31ma" CSI "42mb" CSI "93mc" CSI "104md" CSI "39;49me"},
-      {"bold and the eight", CSI "1;31ma" CSI "22mb" CSI "1;91mc" CSI "0;1;38;5;1md" CSI "0;1;41me"},
+      {"bold and the eight",
+       CSI "1;31ma" CSI "22mb" CSI "1;91mc" CSI "0;1;38;5;1md" CSI "0;1;41me"},
       {"256 colours", CSI "38;5;196ma" CSI "48;5;22mb" CSI "38:5:110mc" CSI "48;5;244md"},
       {"direct colours", CSI "38;2;1;2;3ma" CSI "48;2;250;128;0mb" CSI "38:2:10:20:30mc"},
       {"reverse", CSI "7ma" CSI "31;42mb" CSI "27mc" CSI "0;7;1;34md"},
@@ -172,15 +190,21 @@ TEST(XtermReference, KnownDifferencesAreReallyThere) {
       {"47", "a" CSI "?47hb", "CSI ? 47 h or l"},
       {"REP after REP", "a" CSI "2b" CSI "2b", "REP not straight after a printed character"},
       {"REP after NUL", "a\x00" CSI "2b"s, "REP not straight after a printed character"},
-      {"more than 16 parameters", CSI "0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;31mx", "more than 16 parameters"},
+      {"more than 16 parameters", CSI "0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;31mx",
+       "more than 16 parameters"},
       {"APC", "a" ESC "_x" ESC "\\" "b", "an SOS, PM or APC string"},
-      {"ill-formed UTF-8", "a\xed\xa0\x80" "b\xf4\x90\x80\x80" "c\xc0\x80" "d", "ill-formed UTF-8 that xterm shows as one U+FFFD"},
+      {"ill-formed UTF-8", "a\xed\xa0\x80" "b\xf4\x90\x80\x80" "c\xc0\x80" "d",
+       "ill-formed UTF-8 that xterm shows as one U+FFFD"},
       {"a DECSTBM of one line", "a\r\nb\r\nc" CSI "2;2rX", "a DECSTBM of less than two lines"},
-      {"CUU from below the region", "a\r\nb\r\nc\r\nd" CSI "2;3r" CSI "4;1H" CSI "9AX", "CUU or CUD stopped by a margin"},
-      {"CUU inside the region", "a\r\nb\r\nc\r\nd" CSI "2;3r" CSI "3;1H" CSI "9AX", "CUU or CUD stopped by a margin"},
-      {"CUD from above the region", "a\r\nb\r\nc\r\nd" CSI "2;3r" CSI "1;1H" CSI "9BX", "CUU or CUD stopped by a margin"},
+      {"CUU from below the region", "a\r\nb\r\nc\r\nd" CSI "2;3r" CSI "4;1H" CSI "9AX",
+       "CUU or CUD stopped by a margin"},
+      {"CUU inside the region", "a\r\nb\r\nc\r\nd" CSI "2;3r" CSI "3;1H" CSI "9AX",
+       "CUU or CUD stopped by a margin"},
+      {"CUD from above the region", "a\r\nb\r\nc\r\nd" CSI "2;3r" CSI "1;1H" CSI "9BX",
+       "CUU or CUD stopped by a margin"},
       {"IL off column 0", "a\r\nb" CSI "1;2H" CSI "Lx", "IL or DL off column 0"},
-      {"DECRC restores the character sets", ESC "(0" ESC "7" ESC "(B" ESC "8q", "DECRC that changes the character sets"},
+      {"DECRC restores the character sets", ESC "(0" ESC "7" ESC "(B" ESC "8q",
+       "DECRC that changes the character sets"},
   };
   for (const Known& k : known) {
     SCOPED_TRACE(k.name);
@@ -190,7 +214,7 @@ TEST(XtermReference, KnownDifferencesAreReallyThere) {
     VtermReference ref(10, 4);
     rig.Feed(k.bytes);
     ref.Feed(k.bytes);
-    EXPECT_TRUE(CompareWithReference(rig.grid, rig.term.CursorCol(), rig.term.CursorRow(), ref, none));
+    EXPECT_TRUE(Compare(rig, ref, none));
   }
   // Gaps that narrow the comparison rather than end it.
   struct Narrow {
@@ -216,8 +240,8 @@ TEST(XtermReference, KnownDifferencesAreReallyThere) {
     VtermReference ref(10, 4);
     rig.Feed(n.bytes);
     ref.Feed(n.bytes);
-    EXPECT_TRUE(CompareWithReference(rig.grid, rig.term.CursorCol(), rig.term.CursorRow(), ref, none));
-    EXPECT_FALSE(CompareWithReference(rig.grid, rig.term.CursorCol(), rig.term.CursorRow(), ref, gaps));
+    EXPECT_TRUE(Compare(rig, ref, none));
+    EXPECT_FALSE(Compare(rig, ref, gaps));
   }
 }
 
@@ -250,7 +274,8 @@ TEST(XtermReference, GrammarStreams) {
       const std::string bytes = xterm_test::GrammarStream(rng, 120, size.columns, size.rows);
       ASSERT_EQ(FindGaps(bytes, size.columns, size.rows).skip, "") << Escaped(bytes);
       const std::string apart = Difference(bytes, size.columns, size.rows, 97);
-      ASSERT_EQ(apart, "") << size.columns << "x" << size.rows << " seed " << seed << ": " << Escaped(bytes);
+      ASSERT_EQ(apart,
+          "") << size.columns << "x" << size.rows << " seed " << seed << ": " << Escaped(bytes);
     }
   }
 }

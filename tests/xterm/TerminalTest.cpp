@@ -44,8 +44,9 @@ struct At {
 struct Case {
   const char* name;
   std::string bytes;
-  std::vector<std::string> screen;  // rows from the top, trailing blanks left out; rows not given are blank
-  int row, col;                     // the cursor
+  // Rows from the top, trailing blanks left out; rows not given are blank.
+  std::vector<std::string> screen;
+  int row, col;  // the cursor
   std::vector<At> cells = {};
   Kind kind = Kind::Utf8;
 };
@@ -83,11 +84,13 @@ TEST(XtermTerminal, Printing) {
       {"text", "abc", {"abc"}, 0, 3},
       {"the last column keeps the cursor", "0123456789", {"0123456789"}, 0, 9},
       {"the next character wraps", "0123456789a", {"0123456789", "a"}, 1, 1},
-      {"a wrap on the bottom row scrolls", CSI "4;1H0123456789ab", {"", "", "0123456789", "ab"}, 3, 2},
+      {"a wrap on the bottom row scrolls", CSI "4;1H0123456789ab", {"", "", "0123456789", "ab"}, 3,
+       2},
       {"CR ends the pending wrap", "0123456789\rX", {"X123456789"}, 0, 1},
       {"BS from the pending wrap steps back", "0123456789\bX", {"01234567X9"}, 0, 9},
       {"BS stops at column 0", "\b\bX", {"X"}, 0, 1},
-      {"without autowrap the last column is overwritten", CSI "?7l0123456789abc", {"012345678c"}, 0, 9},
+      {"without autowrap the last column is overwritten", CSI "?7l0123456789abc", {"012345678c"},
+       0, 9},
       {"autowrap set again wraps from the last column", CSI "?7l0123456789" CSI "?7hX",
        {"0123456789", "X"}, 1, 1},
       {"autowrap reset keeps the wrap pending", "0123456789" CSI "?7lX" CSI "?7hY",
@@ -160,14 +163,16 @@ TEST(XtermTerminal, Tabs) {
       {"HT to every eighth column", "\tx\ty", {"        x       y"}, 0, 17},
       {"HT stops at the last column", "\t\t\tx", {"                   x"}, 0, 19},
       {"HTS", CSI "4G" ESC "H\r\tx", {"   x"}, 0, 4},
-      {"TBC 0 clears the stop under the cursor", CSI "9G" CSI "g\r\tx", {"                x"}, 0, 17},
+      {"TBC 0 clears the stop under the cursor", CSI "9G" CSI "g\r\tx", {"                x"}, 0,
+       17},
       {"TBC 3 clears every stop", CSI "3g\tx", {"                   x"}, 0, 19},
       {"TBC 1 clears nothing", CSI "1g\tx", {"        x"}, 0, 9},
       {"CHT", CSI "2Ix", {"                x"}, 0, 17},
       {"CBT", CSI "19G" CSI "2Zx", {"        x"}, 0, 9},
       {"CBT stops at column 0", CSI "5G" CSI "9Zx", {"x"}, 0, 1},
       {"HT keeps the pending wrap", "01234567890123456789\tX", {"01234567890123456789", "X"}, 1, 1},
-      {"CBT keeps the pending wrap", "01234567890123456789" CSI "ZX", {"01234567890123456789", "X"}, 1, 1},
+      {"CBT keeps the pending wrap", "01234567890123456789" CSI "ZX",
+       {"01234567890123456789", "X"}, 1, 1},
       {"RIS brings the stops back", CSI "3g" ESC "c\tx", {"        x"}, 0, 9},
   });
 }
@@ -177,28 +182,45 @@ TEST(XtermTerminal, Tabs) {
 TEST(XtermTerminal, MarginsAndScrolling) {
   RunFamily(10, 4, {
       {"DECSTBM homes the cursor", ABCD CSI "2;3rx", {"x", "b", "c", "d"}, 0, 1},
-      {"LF at the bottom margin scrolls the region", ABCD CSI "2;3r" CSI "3;1H\nX", {"a", "c", "X", "d"}, 2, 1},
+      {"LF at the bottom margin scrolls the region", ABCD CSI "2;3r" CSI "3;1H\nX",
+       {"a", "c", "X", "d"}, 2, 1},
       {"IND", ABCD CSI "2;3r" CSI "3;1H" ESC "DX", {"a", "c", "X", "d"}, 2, 1},
       {"NEL", ABCD CSI "2;3r" CSI "3;5H" ESC "EX", {"a", "c", "X", "d"}, 2, 1},
-      {"LF below the region stops at the bottom", ABCD CSI "2;3r" CSI "4;1H\n\nX", {"a", "b", "c", "X"}, 3, 1},
-      {"RI at the top margin scrolls the region down", ABCD CSI "2;3r" CSI "2;1H" ESC "MX", {"a", "X", "b", "d"}, 1, 1},
-      {"RI above the region stops at the top", ABCD CSI "3;4r" CSI "1;1H" ESC "MX", {"X", "b", "c", "d"}, 0, 1},
-      {"DECOM: CUP counts from the region", ABCD CSI "2;3r" CSI "?6h" CSI "2;2HX", {"a", "b", "cX", "d"}, 2, 2},
-      {"DECOM: CUP stops at the region's bottom", ABCD CSI "2;3r" CSI "?6h" CSI "9;1HX", {"a", "b", "X", "d"}, 2, 1},
-      {"DECOM: VPA counts from the region", ABCD CSI "2;3r" CSI "?6h" CSI "2dX", {"a", "b", "X", "d"}, 2, 1},
-      {"DECOM set homes to the region", ABCD CSI "2;3r" CSI "4;4H" CSI "?6hX", {"a", "X", "c", "d"}, 1, 1},
-      {"DECOM reset homes to the screen", ABCD CSI "2;3r" CSI "?6h" CSI "?6lX", {"X", "b", "c", "d"}, 0, 1},
-      {"a region of one line is refused, the cursor stays", ABCD CSI "4;4H" CSI "3;3rX", {"a", "b", "c", "d  X"}, 3, 4},
-      {"DECSTBM alone: the whole screen", ABCD CSI "2;3r" CSI "r" CSI "4;1H\nX", {"b", "c", "d", "X"}, 3, 1},
-      {"CUU stops at the top margin", ABCD CSI "2;3r" CSI "3;1H" CSI "5AX", {"a", "X", "c", "d"}, 1, 1},
-      {"CUU above the region goes to the top", ABCD CSI "3;4r" CSI "2;1H" CSI "5AX", {"X", "b", "c", "d"}, 0, 1},
-      {"CUD stops at the bottom margin", ABCD CSI "2;3r" CSI "2;1H" CSI "5BX", {"a", "b", "X", "d"}, 2, 1},
+      {"LF below the region stops at the bottom", ABCD CSI "2;3r" CSI "4;1H\n\nX",
+       {"a", "b", "c", "X"}, 3, 1},
+      {"RI at the top margin scrolls the region down", ABCD CSI "2;3r" CSI "2;1H" ESC "MX",
+       {"a", "X", "b", "d"}, 1, 1},
+      {"RI above the region stops at the top", ABCD CSI "3;4r" CSI "1;1H" ESC "MX",
+       {"X", "b", "c", "d"}, 0, 1},
+      {"DECOM: CUP counts from the region", ABCD CSI "2;3r" CSI "?6h" CSI "2;2HX",
+       {"a", "b", "cX", "d"}, 2, 2},
+      {"DECOM: CUP stops at the region's bottom", ABCD CSI "2;3r" CSI "?6h" CSI "9;1HX",
+       {"a", "b", "X", "d"}, 2, 1},
+      {"DECOM: VPA counts from the region", ABCD CSI "2;3r" CSI "?6h" CSI "2dX",
+       {"a", "b", "X", "d"}, 2, 1},
+      {"DECOM set homes to the region", ABCD CSI "2;3r" CSI "4;4H" CSI "?6hX",
+       {"a", "X", "c", "d"}, 1, 1},
+      {"DECOM reset homes to the screen", ABCD CSI "2;3r" CSI "?6h" CSI "?6lX",
+       {"X", "b", "c", "d"}, 0, 1},
+      {"a region of one line is refused, the cursor stays", ABCD CSI "4;4H" CSI "3;3rX",
+       {"a", "b", "c", "d  X"}, 3, 4},
+      {"DECSTBM alone: the whole screen", ABCD CSI "2;3r" CSI "r" CSI "4;1H\nX",
+       {"b", "c", "d", "X"}, 3, 1},
+      {"CUU stops at the top margin", ABCD CSI "2;3r" CSI "3;1H" CSI "5AX", {"a", "X", "c", "d"},
+       1, 1},
+      {"CUU above the region goes to the top", ABCD CSI "3;4r" CSI "2;1H" CSI "5AX",
+       {"X", "b", "c", "d"}, 0, 1},
+      {"CUD stops at the bottom margin", ABCD CSI "2;3r" CSI "2;1H" CSI "5BX",
+       {"a", "b", "X", "d"}, 2, 1},
       {"SU scrolls the region", ABCD CSI "2;3r" CSI "S", {"a", "c", "", "d"}, 0, 0},
       {"SD scrolls the region down", ABCD CSI "2;3r" CSI "T", {"a", "", "b", "d"}, 0, 0},
-      {"SU keeps the pending wrap", CSI "4;1H0123456789" CSI "SX", {"", "0123456789", "", "X"}, 3, 1},
-      {"CSI 0 T is xterm's mouse tracking, not a scroll", ABCD CSI "0T", {"a", "b", "c", "d"}, 3, 1},
+      {"SU keeps the pending wrap", CSI "4;1H0123456789" CSI "SX", {"", "0123456789", "", "X"}, 3,
+       1},
+      {"CSI 0 T is xterm's mouse tracking, not a scroll", ABCD CSI "0T", {"a", "b", "c", "d"}, 3,
+       1},
       {"IL, the cursor to column 0", ABCD CSI "2;3r" CSI "2;2H" CSI "L", {"a", "", "b", "d"}, 1, 0},
-      {"IL outside the region does nothing", ABCD CSI "2;3r" CSI "4;2H" CSI "L", {"a", "b", "c", "d"}, 3, 1},
+      {"IL outside the region does nothing", ABCD CSI "2;3r" CSI "4;2H" CSI "L",
+       {"a", "b", "c", "d"}, 3, 1},
       {"DL", ABCD CSI "2;3r" CSI "2;1H" CSI "M", {"a", "c", "", "d"}, 1, 0},
       {"DL of more than the region", ABCD CSI "2;3r" CSI "2;1H" CSI "9M", {"a", "", "", "d"}, 1, 0},
   });
@@ -216,15 +238,22 @@ TEST(XtermTerminal, Erasing) {
       {"ED 2", ROWS3 CSI "2;4H" CSI "2J", {}, 1, 3},
       {"ED 3 leaves the screen", ROWS3 CSI "3J", {"0123456789", "abcdefghij", "ABCDEFGHIJ"}, 2, 9},
       {"ECH", ROWS3 CSI "2;3H" CSI "3X", {"0123456789", "ab   fghij", "ABCDEFGHIJ"}, 1, 2},
-      {"ECH past the row's end", ROWS3 CSI "2;9H" CSI "9X", {"0123456789", "abcdefgh", "ABCDEFGHIJ"}, 1, 8},
+      {"ECH past the row's end", ROWS3 CSI "2;9H" CSI "9X",
+       {"0123456789", "abcdefgh", "ABCDEFGHIJ"}, 1, 8},
       {"ICH", ROWS3 CSI "2;3H" CSI "2@", {"0123456789", "ab  cdefgh", "ABCDEFGHIJ"}, 1, 2},
-      {"ICH past the row's end", ROWS3 CSI "2;3H" CSI "99@", {"0123456789", "ab", "ABCDEFGHIJ"}, 1, 2},
+      {"ICH past the row's end", ROWS3 CSI "2;3H" CSI "99@", {"0123456789", "ab", "ABCDEFGHIJ"}, 1,
+       2},
       {"DCH", ROWS3 CSI "2;3H" CSI "2P", {"0123456789", "abefghij", "ABCDEFGHIJ"}, 1, 2},
-      {"DCH past the row's end", ROWS3 CSI "2;3H" CSI "99P", {"0123456789", "ab", "ABCDEFGHIJ"}, 1, 2},
-      {"EL ends the pending wrap", ROWS3 CSI "KY", {"0123456789", "abcdefghij", "ABCDEFGHIY"}, 2, 9},
-      {"ECH ends the pending wrap", ROWS3 CSI "XY", {"0123456789", "abcdefghij", "ABCDEFGHIY"}, 2, 9},
-      {"ED ends the pending wrap", ROWS3 CSI "JY", {"0123456789", "abcdefghij", "ABCDEFGHIY"}, 2, 9},
-      {"ICH ends the pending wrap", ROWS3 CSI "@Y", {"0123456789", "abcdefghij", "ABCDEFGHIY"}, 2, 9},
+      {"DCH past the row's end", ROWS3 CSI "2;3H" CSI "99P", {"0123456789", "ab", "ABCDEFGHIJ"}, 1,
+       2},
+      {"EL ends the pending wrap", ROWS3 CSI "KY", {"0123456789", "abcdefghij", "ABCDEFGHIY"}, 2,
+       9},
+      {"ECH ends the pending wrap", ROWS3 CSI "XY", {"0123456789", "abcdefghij", "ABCDEFGHIY"}, 2,
+       9},
+      {"ED ends the pending wrap", ROWS3 CSI "JY", {"0123456789", "abcdefghij", "ABCDEFGHIY"}, 2,
+       9},
+      {"ICH ends the pending wrap", ROWS3 CSI "@Y", {"0123456789", "abcdefghij", "ABCDEFGHIY"}, 2,
+       9},
       // Erasing takes the background in force, without reverse, and no font flags.
       {"erased cells take the background", CSI "31;43;4;7m" CSI "2;4H" CSI "K", {}, 1, 3,
        {{5, 1, kBlack, kYellow}, {0, 0, kBlack, kWhite}}},
@@ -236,17 +265,22 @@ TEST(XtermTerminal, Erasing) {
 TEST(XtermTerminal, WideAndCombiningCharacters) {
   RunFamily(10, 3, {
       {"a wide character takes two cells", WIDE "x", {WIDE "x"}, 0, 3},
-      {"one that does not fit the last column wraps whole", "012345678" WIDE, {"012345678", WIDE}, 1, 2},
+      {"one that does not fit the last column wraps whole", "012345678" WIDE, {"012345678", WIDE},
+       1, 2},
       {"without autowrap it is left out", CSI "?7l012345678" WIDE, {"012345678"}, 0, 9},
-      {"from the pending wrap it starts the next row", "0123456789" WIDE, {"0123456789", WIDE}, 1, 2},
+      {"from the pending wrap it starts the next row", "0123456789" WIDE, {"0123456789", WIDE}, 1,
+       2},
       {"over its right half: the left half goes", WIDE "\bx", {" x"}, 0, 2},
       {"over its left half: the right half goes", WIDE "\rx", {"x"}, 0, 1},
       {"a wide one over two halves", WIDE WIDE2 CSI "1;2H" WIDE, {" " WIDE}, 0, 3},
       {"ECH on a right half erases the whole", WIDE WIDE2 CSI "1;2H" CSI "X", {"  " WIDE2}, 0, 1},
       {"DCH on a right half", WIDE WIDE2 "x" CSI "1;2H" CSI "P", {" " WIDE2 "x"}, 0, 1},
-      {"ICH pushing one past the row's end", "12345678" WIDE CSI "1;2H" CSI "@", {"1 2345678"}, 0, 1},
-      {"ICH on a right half erases the whole", WIDE WIDE2 "x" CSI "1;2H" CSI "@", {"   " WIDE2 "x"}, 0, 1},
-      {"ICH on a left half moves it whole", WIDE "\xc3\xa9" CSI "1;1H" CSI "@", {" " WIDE "\xc3\xa9"}, 0, 0},
+      {"ICH pushing one past the row's end", "12345678" WIDE CSI "1;2H" CSI "@", {"1 2345678"}, 0,
+       1},
+      {"ICH on a right half erases the whole", WIDE WIDE2 "x" CSI "1;2H" CSI "@",
+       {"   " WIDE2 "x"}, 0, 1},
+      {"ICH on a left half moves it whole", WIDE "\xc3\xa9" CSI "1;1H" CSI "@",
+       {" " WIDE "\xc3\xa9"}, 0, 0},
       {"DCH on a left half", WIDE "\xc3\xa9" CSI "1;1H" CSI "P", {" \xc3\xa9"}, 0, 0},
       {"a mark joins the character before", "e" ACUTE "x", {"e" ACUTE "x"}, 0, 2},
       {"a mark at the pending wrap joins the last column", "012345678e" ACUTE "z",
@@ -254,9 +288,11 @@ TEST(XtermTerminal, WideAndCombiningCharacters) {
       {"a mark with nothing before is dropped", ACUTE "x", {"x"}, 0, 1},
       {"a third mark is dropped", "e" ACUTE "\xcc\x82\xcc\x83", {"e" ACUTE "\xcc\x82"}, 0, 1},
       {"a mark joins a wide character", WIDE ACUTE "x", {WIDE ACUTE "x"}, 0, 3},
-      {"ill-formed UTF-8 shows U+FFFD", "a\xff" "b\xe4\xb8" "c", {"a\xef\xbf\xbd" "b\xef\xbf\xbd" "c"}, 0, 5},
+      {"ill-formed UTF-8 shows U+FFFD", "a\xff" "b\xe4\xb8" "c",
+       {"a\xef\xbf\xbd" "b\xef\xbf\xbd" "c"}, 0, 5},
       {"an open character ends at a control", "\xe4\r" "b", {"b"}, 0, 1},
-      {"code page 437", "\xc9\xcd\xbb", {"\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"}, 0, 3, {}, Kind::Cp437},
+      {"code page 437", "\xc9\xcd\xbb", {"\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"}, 0, 3, {},
+       Kind::Cp437},
       {"Windows-1252", "\x80\xe9", {"\xe2\x82\xac\xc3\xa9"}, 0, 2, {}, Kind::Windows1252},
   });
 }
@@ -323,7 +359,8 @@ TEST(XtermTerminal, GraphicRendition) {
       {"an index past 255 sets nothing", CSI "48;5;300m", kBlack, kWhite},
       {"a component past 255 sets nothing", CSI "48;2;1;300;3m", kBlack, kWhite},
       {"48:5:n takes its trailing sub-parameters", CSI "48:5:1:32m", kBlack, kRed},
-      {"after a ';' colour the next parameter is a code", CSI "48;2;1;2;3;4m", kBlack, {1, 2, 3}, FontUnderline},
+      {"after a ';' colour the next parameter is a code", CSI "48;2;1;2;3;4m", kBlack, {1, 2, 3},
+       FontUnderline},
       {"38:5 without an index, then 2 is dim", CSI "31m" CSI "38:5;2m", {137, 0, 0}, kWhite},
       {"an unknown kind of colour", CSI "38;7;1m", kBlack, kWhite, FontBold},
       // xterm 379 takes sub-parameters on 38 and 48 only, and ignores any other code
@@ -339,15 +376,18 @@ TEST(XtermTerminal, GraphicRendition) {
   };
   std::vector<Case> cases;
   for (const Sgr& row : rows) {
-    cases.push_back({row.name, row.bytes + "x", {"x"}, 0, 1, {{0, 0, row.fore, row.back, row.flags}}});
+    cases.push_back(
+        {row.name, row.bytes + "x", {"x"}, 0, 1, {{0, 0, row.fore, row.back, row.flags}}});
   }
   RunFamily(4, 1, cases);
 }
 
 TEST(XtermTerminal, CharacterSets) {
   RunFamily(10, 2, {
-      {"DEC graphics in G0", ESC "(0lqkx" ESC "(Bq", {"\xe2\x94\x8c" HLINE "\xe2\x94\x90\xe2\x94\x82q"}, 0, 5},
-      {"the blank and the rest of the graphics", ESC "(0_`a~", {"\xc2\xa0\xe2\x97\x86\xe2\x96\x92\xc2\xb7"}, 0, 4},
+      {"DEC graphics in G0", ESC "(0lqkx" ESC "(Bq",
+       {"\xe2\x94\x8c" HLINE "\xe2\x94\x90\xe2\x94\x82q"}, 0, 5},
+      {"the blank and the rest of the graphics", ESC "(0_`a~",
+       {"\xc2\xa0\xe2\x97\x86\xe2\x96\x92\xc2\xb7"}, 0, 4},
       {"SO invokes G1, SI G0", ESC ")0\x0eq\x0fq", {HLINE "q"}, 0, 2},
       {"LS2", ESC "*0" ESC "nq", {HLINE}, 0, 1},
       {"LS3", ESC "+0" ESC "oq", {HLINE}, 0, 1},
@@ -356,21 +396,26 @@ TEST(XtermTerminal, CharacterSets) {
       {"the United Kingdom set", ESC "(A#a", {"\xc2\xa3" "a"}, 0, 2},
       {"Latin-1, a 96-character set", ESC "-A\x0eq", {"\xc3\xb1"}, 0, 1},
       {"another final designates ASCII", ESC "(0" ESC "(Kq", {"q"}, 0, 1},
-      {"the graphics set leaves other characters alone", ESC "(0\xc3\xa9" "1", {"\xc3\xa9" "1"}, 0, 2},
+      {"the graphics set leaves other characters alone", ESC "(0\xc3\xa9" "1", {"\xc3\xa9" "1"}, 0,
+       2},
       {"IRM with graphics", "ab\r" CSI "4h" ESC "(0q", {HLINE "ab"}, 0, 1},
   });
 }
 
 TEST(XtermTerminal, SaveAndRestore) {
   RunFamily(10, 4, {
-      {"DECSC and DECRC: position and attributes", CSI "2;3H" CSI "31m" ESC "7" CSI "0m" CSI "H" ESC "8x",
+      {"DECSC and DECRC: position and attributes",
+       CSI "2;3H" CSI "31m" ESC "7" CSI "0m" CSI "H" ESC "8x",
        {"", "  x"}, 1, 3, {{2, 1, kRed, kWhite}}},
       {"CSI s and CSI u", CSI "2;3H" CSI "31m" CSI "s" CSI "0m" CSI "H" CSI "ux", {"", "  x"}, 1, 3,
        {{2, 1, kRed, kWhite}}},
-      {"DECRC restores origin mode", CSI "2;3r" CSI "?6h" ESC "7" CSI "?6l" ESC "8" CSI "Hx", {"", "x"}, 1, 1},
+      {"DECRC restores origin mode", CSI "2;3r" CSI "?6h" ESC "7" CSI "?6l" ESC "8" CSI "Hx",
+       {"", "x"}, 1, 1},
       {"DECRC restores the character sets", ESC "(0" ESC "7" ESC "(B" ESC "8q", {HLINE}, 0, 1},
-      {"DECRC restores the pending wrap", "0123456789" ESC "7\r\n" ESC "8X", {"0123456789", "X"}, 1, 1},
-      {"DECRC with nothing saved: home, plain attributes", CSI "31m" CSI "3;3H" ESC "8x", {"x"}, 0, 1,
+      {"DECRC restores the pending wrap", "0123456789" ESC "7\r\n" ESC "8X", {"0123456789", "X"},
+       1, 1},
+      {"DECRC with nothing saved: home, plain attributes", CSI "31m" CSI "3;3H" ESC "8x", {"x"}, 0,
+       1,
        {{0, 0, kBlack, kWhite}}},
   });
 }
@@ -379,14 +424,17 @@ TEST(XtermTerminal, AlternateScreen) {
   RunFamily(10, 3, {
       {"47: the other screen, blank at first; the cursor stays", "main" CSI "?47h", {}, 0, 4},
       {"47 reset shows the main screen again", "main" CSI "?47hX" CSI "?47l", {"main"}, 0, 5},
-      {"1047 shows what the other screen had", CSI "?47hABC" CSI "?47l" CSI "?1047h", {"ABC"}, 0, 3},
+      {"1047 shows what the other screen had", CSI "?47hABC" CSI "?47l" CSI "?1047h", {"ABC"}, 0,
+       3},
       {"1047 reset clears it on leaving", CSI "?1047hABC" CSI "?1047l" CSI "?47h", {}, 0, 3},
       {"1049 saves the cursor and clears", "M" CSI "?1049hABC" CSI "?1049l", {"M"}, 0, 1},
       {"1049 clears every time", CSI "?1049hABC" CSI "?1049l" CSI "?1049h", {}, 0, 0},
       {"1049 reset restores the cursor on the main screen too", "ab" CSI "?1049lx", {"xb"}, 0, 1},
-      {"1049 set again saves on the alternate screen", CSI "?1049hA" CSI "3;5H" CSI "?1049hB" CSI "?1049lC",
+      {"1049 set again saves on the alternate screen",
+       CSI "?1049hA" CSI "3;5H" CSI "?1049hB" CSI "?1049lC",
        {"C"}, 0, 1},
-      {"each screen its own saved cursor", CSI "2;2H" ESC "7" CSI "?47h" CSI "3;3H" ESC "7" CSI "?47l" ESC "8x",
+      {"each screen its own saved cursor",
+       CSI "2;2H" ESC "7" CSI "?47h" CSI "3;3H" ESC "7" CSI "?47l" ESC "8x",
        {"", " x"}, 1, 2},
   });
 }
@@ -399,7 +447,8 @@ TEST(XtermTerminal, ResetsAlignmentAndRepeat) {
        {"EEEEEEEEEE", "EEEEEEEEEE", "X"}, 2, 1},
       {"RIS", "abc" CSI "31m" CSI "?7l" ESC "cx", {"x"}, 0, 1, {{0, 0, kBlack, kWhite}}},
       {"DECSTR: attributes and autowrap back, the screen and cursor kept",
-       "ab" CSI "31m" CSI "?7l" CSI "!pcdefghijkl", {"abcdefghij", "kl"}, 1, 2, {{2, 0, kBlack, kWhite}}},
+       "ab" CSI "31m" CSI "?7l" CSI "!pcdefghijkl", {"abcdefghij", "kl"}, 1, 2,
+           {{2, 0, kBlack, kWhite}}},
       {"DECSTR forgets the saved cursor", CSI "2;2H" ESC "7" CSI "!p" ESC "8x", {"x"}, 0, 1},
       {"REP repeats the last character", "a" CSI "3b", {"aaaa"}, 0, 4},
       {"REP wraps", "a" CSI "12b", {"aaaaaaaaaa", "aaa"}, 1, 3},
@@ -416,8 +465,10 @@ TEST(XtermTerminal, ResetsAlignmentAndRepeat) {
       {"REP in insert mode", "xy\r" CSI "4ha" CSI "2b", {"aaaxy"}, 0, 3},
       // 65536 characters in all, each of them counted.
       {"REP of 65535", "a" CSI "65535b", {"aaaaaaaaaa", "aaaaaaaaaa", "aaaaaa"}, 2, 6},
-      {"REP of 65535 wide ones", WIDE CSI "65535b", {WIDE WIDE WIDE WIDE WIDE, WIDE WIDE WIDE WIDE WIDE, WIDE}, 2, 2},
-      {"REP past 65535 stops there", "a" CSI "99999999b", {"aaaaaaaaaa", "aaaaaaaaaa", "aaaaaa"}, 2, 6},
+      {"REP of 65535 wide ones", WIDE CSI "65535b",
+       {WIDE WIDE WIDE WIDE WIDE, WIDE WIDE WIDE WIDE WIDE, WIDE}, 2, 2},
+      {"REP past 65535 stops there", "a" CSI "99999999b", {"aaaaaaaaaa", "aaaaaaaaaa", "aaaaaa"},
+       2, 6},
   });
 }
 
@@ -502,7 +553,8 @@ TEST(XtermTerminal, Modes) {
       {"any-event tracking", CSI "?1003h", {.MouseTracking = 1003}},
       {"resetting another mouse mode ends tracking", CSI "?1000h" CSI "?1002l", {}},
       {"SGR mouse reports", CSI "?1006h", {.MouseSgr = true}},
-      {"several in one", CSI "?1;1002;1006;2004h", {.ApplicationCursor = true, .BracketedPaste = true,
+      {"several in one", CSI "?1;1002;1006;2004h",
+       {.ApplicationCursor = true, .BracketedPaste = true,
                                                      .MouseTracking = 1002, .MouseSgr = true}},
       {"DECTCEM", CSI "?25l", {.CursorVisible = false}},
       {"blinking off", CSI "?12l", {.CursorBlinks = false}},
@@ -512,7 +564,8 @@ TEST(XtermTerminal, Modes) {
       {"DECSCUSR 4", CSI "4 q", {.Shape = CursorShape::Underline, .CursorBlinks = false}},
       {"DECSCUSR 5", CSI "5 q", {.Shape = CursorShape::Bar}},
       {"DECSCUSR 6", CSI "6 q", {.Shape = CursorShape::Bar, .CursorBlinks = false}},
-      {"DECSCUSR 7 is no shape", CSI "4 q" CSI "7 q", {.Shape = CursorShape::Underline, .CursorBlinks = false}},
+      {"DECSCUSR 7 is no shape", CSI "4 q" CSI "7 q",
+       {.Shape = CursorShape::Underline, .CursorBlinks = false}},
       {"DECSTR", CSI "?1h" ESC "=" CSI "?25l" CSI "!p", {}},
       {"RIS", CSI "?1h" ESC "=" CSI "?25l" CSI "?1000;1006;2004h" CSI "6 q" ESC "c", {}},
   };
@@ -549,10 +602,12 @@ TEST(XtermTerminal, TitleAndBell) {
       {"OSC 1 names the icon: no title", OSC "1;icon\x07", {}},
       {"no semicolon: nothing", OSC "2\x07", {}},
       {"controls are left out", OSC "2;a\x01" "b\x7f" "c\x07", {"abc"}},
-      {"at most 200 characters", OSC "2;" + std::string(300, 'x') + "\x07", {std::string(200, 'x')}},
+      {"at most 200 characters", OSC "2;" + std::string(300, 'x') + "\x07",
+       {std::string(200, 'x')}},
       {"read as UTF-8", OSC "2;\xc3\xa9t\xc3\xa9\x07", {"\xc3\xa9t\xc3\xa9"}},
       {"C1 characters are left out", OSC "2;a\xc2\x85" "b\x07", {"ab"}},
-      {"read as Windows-1252", OSC "2;\x80\xe9\x9b\x07", {"\xe2\x82\xac\xc3\xa9\xe2\x80\xba"}, Kind::Windows1252},
+      {"read as Windows-1252", OSC "2;\x80\xe9\x9b\x07", {"\xe2\x82\xac\xc3\xa9\xe2\x80\xba"},
+       Kind::Windows1252},
       {"too long for the parser: nothing", OSC "2;" + std::string(5000, 'x') + "\x07", {}},
       {"CAN abandons it", OSC "2;abc\x18" "d", {}},
   };
@@ -582,7 +637,8 @@ TEST(XtermTerminal, Replies) {
       {"DSR 6 at home", CSI "6n", {CSI "1;1R"}},
       {"DSR 6", CSI "3;7H" CSI "6n", {CSI "3;7R"}},
       {"DSR 6 with the wrap pending", "0123456789" CSI "6n", {CSI "1;10R"}},
-      {"DSR 6 in origin mode counts from the region", CSI "2;4r" CSI "?6h" CSI "2;3H" CSI "6n", {CSI "2;3R"}},
+      {"DSR 6 in origin mode counts from the region", CSI "2;4r" CSI "?6h" CSI "2;3H" CSI "6n",
+       {CSI "2;3R"}},
       {"DA1", CSI "c", {CSI "?62;22c"}},
       {"DA1 with 0", CSI "0c", {CSI "?62;22c"}},
       {"DA2", CSI ">c", {CSI ">0;10;0c"}},

@@ -85,9 +85,9 @@ struct Snapshot {
              a.CursorVisible == b.CursorVisible && a.Shape == b.Shape &&
              a.CursorBlinks == b.CursorBlinks;
     };
-    return cells == o.cells && characters == o.characters && history == o.history &&
-           col == o.col && row == o.row && replies == o.replies && titles == o.titles &&
-           bells == o.bells && sameModes(modes, o.modes) && alternate == o.alternate;
+    return cells == o.cells && characters == o.characters && history == o.history && col == o.col &&
+           row == o.row && replies == o.replies && titles == o.titles && bells == o.bells &&
+           sameModes(modes, o.modes) && alternate == o.alternate;
   }
 };
 
@@ -136,7 +136,8 @@ inline std::string SplitThatDiffers(int columns, int rows, charset::Kind kind,
   const Snapshot whole = FeedCut(columns, rows, kind, bytes, {});
   std::vector<std::size_t> every;
   for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
-    if (!(FeedCut(columns, rows, kind, bytes, {cut}) == whole)) return "cut at " + std::to_string(cut);
+    if (!(FeedCut(columns, rows, kind, bytes, {cut}) == whole))
+      return "cut at " + std::to_string(cut);
     every.push_back(cut);
   }
   if (!(FeedCut(columns, rows, kind, bytes, every) == whole)) return "a byte at a time";

@@ -23,8 +23,8 @@ namespace {
 // - More than 16 parameters: the reference keeps 16, xterm and this emulation 30+.
 // - REP anywhere but straight after a printed character: xterm repeats nothing; the
 //   reference repeats after NUL, DEL and REP itself; this emulation cannot see a DEL,
-//   CAN or SUB in text, or a DCS, SOS, PM or APC string, before it (the parser tells
-//   it nothing of them) and repeats there.
+//   CAN or SUB in text, a DCS, SOS, PM or APC string, or an OSC string that a
+//   sequence cuts, before it (the parser tells it nothing of them) and repeats there.
 // - SOS, PM and APC strings: libvterm prints what is inside them; xterm nothing.
 // - Ill-formed UTF-8 (an overlong form, a surrogate, a code past U+10FFFF): xterm and
 //   the reference show one U+FFFD for it, this emulation's decoder, which the classic
@@ -262,6 +262,9 @@ class GapFinder {
     } else if (b == 0x07 || b == 0x18 || b == 0x1A) {
       inString_ = false;
     }
+    // A string is something other than a character before a REP, even one that ends
+    // in a sequence and is never handed on.
+    if (inString_) acted_ = true;
     if (!inGround && !inString_ && b >= 0x80) Skip("a byte above 0x7F inside a sequence");
     if (!inGround && !inString_ && b >= 0x3C && b <= 0x3F && ((prev_ >= '0' && prev_ <= ';'))) {
       Skip("a private marker after a parameter");

@@ -19,7 +19,8 @@ namespace {
 // - CSI s and CSI u: libvterm ignores them; xterm saves and restores the cursor.
 // - DECSTR (CSI ! p): libvterm ignores it; xterm resets attributes, modes, margins.
 // - CSI ? 47 h and l: libvterm ignores them; xterm switches screens.
-// - CSI ? 5 h (DECSCNM): a whole-screen reverse this emulation does not do.
+// - CSI ? 5 h (DECSCNM): a whole-screen reverse this emulation does not do; nor
+//   double-width and double-height lines (ESC # 3, 4 and 6), which libvterm does.
 // - More than 16 parameters: the reference keeps 16, xterm and this emulation 30+.
 // - REP anywhere but straight after a printed character: xterm repeats nothing; the
 //   reference repeats after NUL, DEL and REP itself; this emulation cannot see a DEL,
@@ -148,6 +149,9 @@ class GapFinder {
     if (im.Count == 0 && final == '7') {
       Saving(grid_.OnAlternateScreen() ? 1 : 0);
       if (grid_.OnAlternateScreen()) savedOnAlternate_ = true;
+    }
+    if (im.Count == 1 && im.Bytes[0] == '#' && (final == '3' || final == '4' || final == '6')) {
+      Skip("a double-width or double-height line");
     }
     if (im.Count == 1 && im.Bytes[0] == '#' && final == '8') {
       gaps_.colours = gaps_.flags = true;

@@ -254,14 +254,17 @@ class GapFinder {
 
   // Before each byte: the byte, and whether the parser rests.
   void Before(bool inGround, std::uint8_t b) {
+    // C0 controls inside a sequence act and leave it going: what counts is the byte
+    // before them.
+    const bool afterEsc = prev_ == 0x1B;
     if (inGround) {
       printedBefore_ = printed_;
       acted_ = false;
     }
-    if (prev_ == 0x1B && (b == 'X' || b == '^' || b == '_')) Skip("an SOS, PM or APC string");
+    if (afterEsc && (b == 'X' || b == '^' || b == '_')) Skip("an SOS, PM or APC string");
     // Whether a string is open, as far as the byte before tells: an ESC in one ends
     // it, and starts another only with one of these.
-    if (prev_ == 0x1B) {
+    if (afterEsc) {
       inString_ = b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_';
     } else if (b == 0x07 || b == 0x18 || b == 0x1A) {
       inString_ = false;
@@ -274,7 +277,7 @@ class GapFinder {
       Skip("a private marker after a parameter");
     }
     // An escape's intermediates, and the final byte after them.
-    if (prev_ == 0x1B && b >= 0x20 && b <= 0x2F) {
+    if (afterEsc && b >= 0x20 && b <= 0x2F) {
       escIntermediate_ = true;
     } else if (escIntermediate_ && !(b >= 0x20 && b <= 0x2F) && b >= 0x20) {
       escIntermediate_ = false;
@@ -286,7 +289,7 @@ class GapFinder {
     // Inside a CSI, whether an intermediate byte came.
     if (inGround || inString_) {
       inCsi_ = afterIntermediate_ = false;
-    } else if (prev_ == 0x1B && b == '[') {
+    } else if (afterEsc && b == '[') {
       inCsi_ = true;
       afterIntermediate_ = false;
     } else if (inCsi_ && b >= 0x20 && b <= 0x2F) {
@@ -297,7 +300,7 @@ class GapFinder {
     if (b == 0xC0 || b == 0xC1 || (b >= 0xF5 && b <= 0xFD)) {
       gaps_.splitSkip = "a byte that starts no character, which the reference holds until the next";
     }
-    prev_ = b;
+    if (b >= 0x20 || b == 0x1B || b == 0x18 || b == 0x1A) prev_ = b;
     byte_ = b;
     printed_ = false;
   }

@@ -18,12 +18,10 @@ constexpr std::array<char32_t, 32> kDecGraphics = {
     U'\u252C', U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7',
 };
 
-// Dim text: its colour two thirds of the way from the background.
-Color Dimmed(Color fore, Color back) {
-  const auto mix = [](std::uint8_t f, std::uint8_t b) {
-    return static_cast<std::uint8_t>((2 * f + b) / 3);
-  };
-  return {mix(fore.Red, back.Red), mix(fore.Green, back.Green), mix(fore.Blue, back.Blue)};
+// Faint text: its colour at two thirds, rounded, as xterm shows it (cd0000 as 890000).
+Color Dimmed(Color fore) {
+  const auto dim = [](std::uint8_t v) { return static_cast<std::uint8_t>((2 * v + 1) / 3); };
+  return {dim(fore.Red), dim(fore.Green), dim(fore.Blue)};
 }
 
 }  // namespace
@@ -100,11 +98,13 @@ void Terminal::ResetTabStops() {
 
 Color Terminal::Resolve(const ColorSpec& spec, bool isFore) const {
   switch (spec.kind) {
-    case ColorSpec::Indexed: {
-      // Bold shows the first eight colours bright, as xterm does by default.
-      const int index = isFore && attrs_.bold && spec.index < 8 ? spec.index + 8 : spec.index;
+    case ColorSpec::Ansi: {
+      // Bold shows SGR 30 to 37 bright, as xterm does by default; a colour chosen by
+      // number (38;5) stays as chosen.
+      const int index = isFore && attrs_.bold ? spec.index + 8 : spec.index;
       return palette_.Indexed[static_cast<std::size_t>(index)];
     }
+    case ColorSpec::Indexed: return palette_.Indexed[spec.index];
     case ColorSpec::Direct: return spec.rgb;
     case ColorSpec::Default: break;
   }
@@ -114,7 +114,7 @@ Color Terminal::Resolve(const ColorSpec& spec, bool isFore) const {
 void Terminal::UpdatePen() {
   Color fore = Resolve(attrs_.fore, true);
   Color back = Resolve(attrs_.back, false);
-  if (attrs_.dim) fore = Dimmed(fore, back);
+  if (attrs_.dim) fore = Dimmed(fore);
   if (attrs_.inverse) std::swap(fore, back);
   if (attrs_.hidden) fore = back;
   std::uint8_t flags = 0;
@@ -137,12 +137,22 @@ void Terminal::PrintAscii(const std::uint8_t* run, std::size_t n) {
     return;
   }
   last_ = run[n - 1];
+  PrintRun(run, n);
+}
+
+void Terminal::PrintRun(const std::uint8_t* run, std::size_t n) {
   if (observer_) observer_->PrintedBytes(run, n);
   const int columns = Columns();
   while (n > 0) {
     if (pendingWrap_) {
       if (autoWrap_) {
         WrapLine();
+      } else if (col_ == columns - 1) {
+        // Without autowrap, each further character replaces the one in the last
+        // column, and the wrap stays pending for when autowrap comes back (xterm).
+        BlankCutHalves(row_, col_, col_ + 1);
+        grid_.PutBytes(col_, row_, run + n - 1, 1, pen_);
+        return;
       } else {
         pendingWrap_ = false;
       }
@@ -156,13 +166,7 @@ void Terminal::PrintAscii(const std::uint8_t* run, std::size_t n) {
     col_ += k;
     if (col_ >= columns) {
       col_ = columns - 1;
-      if (autoWrap_) {
-        pendingWrap_ = true;
-      } else if (n > 0) {
-        // Without autowrap, further characters replace the one in the last column.
-        grid_.PutBytes(col_, row_, run + n - 1, 1, pen_);
-        n = 0;
-      }
+      pendingWrap_ = true;
     }
   }
 }
@@ -178,6 +182,8 @@ char32_t Terminal::Translate(std::uint8_t b) const {
     case Set::British:
       if (b == '#') return U'\u00A3';
       break;
+    case Set::Latin1:
+      return static_cast<char32_t>(b + 0x80);
     case Set::Ascii:
       break;
   }
@@ -200,23 +206,16 @@ void Terminal::PrintCell(char32_t ch) {
     return;
   }
   const int columns = Columns();
-  if (pendingWrap_) {
-    if (autoWrap_) {
-      WrapLine();
-    } else {
-      pendingWrap_ = false;
-    }
-  }
+  last_ = ch;
+  if (pendingWrap_ && autoWrap_) WrapLine();
   if (width == 2 && col_ == columns - 1) {
-    if (autoWrap_) {
-      // A wide character never straddles two lines: the last cell stays as it is and
-      // the character starts the next line.
-      WrapLine();
-    } else {
-      col_ = std::max(0, columns - 2);
-    }
+    // A wide character never straddles two lines: the last cell stays as it is and
+    // the character starts the next line; without autowrap it is not shown at all,
+    // as in xterm. Nor is it on a screen of one column.
+    if (!autoWrap_ || columns < 2) return;
+    WrapLine();
   }
-  if (insert_) grid_.InsertCells(row_, col_, width, blank_);
+  if (insert_) InsertCharacters(width);
   const int cells = std::min(width, columns - col_);
   BlankCutHalves(row_, col_, col_ + cells);
   if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) {
@@ -227,12 +226,35 @@ void Terminal::PrintCell(char32_t ch) {
   } else {
     grid_.PutCluster(col_, row_, Cluster{ch, {}}, cells, pen_);
   }
-  last_ = ch;
   col_ += cells;
-  if (col_ >= columns) {
-    col_ = columns - 1;
-    pendingWrap_ = autoWrap_;
+  pendingWrap_ = col_ >= columns;
+  if (pendingWrap_) col_ = columns - 1;
+}
+
+void Terminal::Repeat(int count) {
+  const char32_t ch = last_;
+  if (ch == 0) return;
+  if (ch < 0x80 && !insert_) {
+    // Plain text: every repeat is drawn, a row at a time, so the history gets each
+    // line it would get from the characters themselves.
+    std::array<std::uint8_t, 256> run;
+    run.fill(static_cast<std::uint8_t>(ch));
+    while (count > 0) {
+      const int k = std::min(count, static_cast<int>(run.size()));
+      PrintRun(run.data(), static_cast<std::size_t>(k));
+      count -= k;
+    }
+  } else {
+    // Past a few screenfuls every further row's worth only scrolls the same row in
+    // again: the count shrinks to what leaves the screen and the cursor as they
+    // would be, so that a host cannot make each few bytes cost a screen's redraw.
+    const int width = charset::CellWidth(ch) == 2 ? 2 : 1;
+    const int perRow = std::max(1, Columns() / width);
+    const int full = perRow * (Rows() + 2);
+    if (count > full) count = full + (count - full) % perRow;
+    for (int i = 0; i < count; ++i) PrintCell(ch);
   }
+  last_ = 0;
 }
 
 void Terminal::AddMark(char32_t mark) {
@@ -260,6 +282,15 @@ void Terminal::AddMark(char32_t mark) {
   grid_.PutCluster(col, row_, cluster, width, pen);
 }
 
+void Terminal::BlankWideAt(int row, int col) {
+  const Cell cell = grid_.At(col, row);
+  if (cell.Flags & CellWideRight) {
+    grid_.BlankCells(row, std::max(0, col - 1), col + 1, blank_);
+  } else if (cell.Flags & CellWideLeft) {
+    grid_.BlankCells(row, col, std::min(Columns(), col + 2), blank_);
+  }
+}
+
 void Terminal::BlankCutHalves(int row, int from, int to) {
   const int columns = Columns();
   if (from > 0 && from < columns && (grid_.At(from, row).Flags & CellWideRight)) {
@@ -273,6 +304,7 @@ void Terminal::BlankCutHalves(int row, int from, int to) {
 // Controls
 
 void Terminal::Execute(std::uint8_t c0) {
+  last_ = 0;
   switch (c0) {
     case 0x07: host_.Bell(); return;
     case 0x08:
@@ -297,11 +329,9 @@ void Terminal::Execute(std::uint8_t c0) {
   NoteLayout(c0);
 }
 
+// From the pending wrap too: the cursor stands on the last column (xterm).
 void Terminal::Backspace() {
-  if (pendingWrap_) {
-    pendingWrap_ = false;
-    return;
-  }
+  pendingWrap_ = false;
   if (col_ > 0) --col_;
 }
 
@@ -311,7 +341,6 @@ void Terminal::Tab(int count) {
     ++col_;
     while (col_ < last && !tabs_.test(static_cast<std::size_t>(col_))) ++col_;
   }
-  pendingWrap_ = false;
 }
 
 void Terminal::BackTab(int count) {
@@ -319,7 +348,6 @@ void Terminal::BackTab(int count) {
     --col_;
     while (col_ > 0 && !tabs_.test(static_cast<std::size_t>(col_))) --col_;
   }
-  pendingWrap_ = false;
 }
 
 void Terminal::WrapLine() {
@@ -427,8 +455,12 @@ void Terminal::DeleteLines(int n) {
 }
 
 void Terminal::InsertCharacters(int n) {
-  BlankCutHalves(row_, col_, col_);
+  // A wide character the cursor stands in the right half of goes; one it stands at
+  // the start of moves along whole (xterm).
+  if (grid_.At(col_, row_).Flags & CellWideRight) BlankWideAt(row_, col_);
   grid_.InsertCells(row_, col_, n, blank_);
+  // A wide character pushed half off the row goes whole.
+  BlankWideAt(row_, Columns() - 1);
   pendingWrap_ = false;
 }
 
@@ -477,20 +509,31 @@ void Terminal::Resize(int columns, int rows) {
 
 // Escape sequences
 
-void Terminal::DesignateSet(int g, std::uint8_t final) {
+// Sets this terminal does not know are taken as ASCII, which is what most of them
+// differ from in a few characters only.
+void Terminal::DesignateSet(int g, std::uint8_t final, bool ninetySix) {
   Set set = Set::Ascii;
-  if (final == '0') set = Set::DecGraphics;
-  else if (final == 'A') set = Set::British;
+  if (ninetySix) {
+    if (final == 'A') set = Set::Latin1;
+  } else if (final == '0') {
+    set = Set::DecGraphics;
+  } else if (final == 'A') {
+    set = Set::British;
+  }
   g_[static_cast<std::size_t>(g)] = set;
 }
 
 void Terminal::EscDispatch(const Intermediates& im, std::uint8_t final) {
+  last_ = 0;
   if (im.Count == 1) {
     switch (im.Bytes[0]) {
-      case '(': DesignateSet(0, final); return;
-      case ')': case '-': DesignateSet(1, final); return;
-      case '*': case '.': DesignateSet(2, final); return;
-      case '+': case '/': DesignateSet(3, final); return;
+      case '(': DesignateSet(0, final, false); return;
+      case ')': DesignateSet(1, final, false); return;
+      case '*': DesignateSet(2, final, false); return;
+      case '+': DesignateSet(3, final, false); return;
+      case '-': DesignateSet(1, final, true); return;
+      case '.': DesignateSet(2, final, true); return;
+      case '/': DesignateSet(3, final, true); return;
       case '#':
         if (final == '8') ScreenAlignment();
         return;
@@ -530,6 +573,11 @@ void Terminal::EscDispatch(const Intermediates& im, std::uint8_t final) {
 
 void Terminal::CsiDispatch(const Params& p, const Intermediates& im, std::uint8_t final) {
   const auto n = [&p](int i) { return static_cast<int>(p.At(i, 1)); };
+  if (final == 'b' && im.Prefix == 0 && im.Count == 0) {
+    Repeat(n(0));
+    return;
+  }
+  last_ = 0;
   if (im.Prefix == '?') {
     if (im.Count != 0) return;
     if (final == 'h' || final == 'l') SetMode(p, true, final == 'h');
@@ -577,7 +625,10 @@ void Terminal::CsiDispatch(const Params& p, const Intermediates& im, std::uint8_
     case 'P': DeleteCharacters(n(0)); return;
     case 'S': ScrollUp(n(0)); return;
     case 'T':
-      if (p.Count <= 1) ScrollDown(n(0));  // with more, xterm's mouse tracking: not done
+      // With more parameters, or an explicit 0, xterm's highlight mouse tracking: not
+      // done.
+      if (p.Count > 1 || (p.Count == 1 && (p.GivenMask & 1u) && p.Value[0] == 0)) return;
+      ScrollDown(n(0));
       return;
     case 'X': {
       const int to = std::min(Columns(), col_ + n(0));
@@ -586,13 +637,6 @@ void Terminal::CsiDispatch(const Params& p, const Intermediates& im, std::uint8_
       return;
     }
     case 'Z': BackTab(n(0)); return;
-    case 'b':
-      // REP: the last printed character again, at most a screenful.
-      if (last_ != 0) {
-        const int times = std::min(n(0), Columns() * Rows());
-        for (int i = 0; i < times; ++i) PrintCell(last_);
-      }
-      return;
     case 'c':
       if (p.At(0, 0) == 0) Reply("\x1b[?62;22c");  // DA1: a VT220 with ANSI colour
       return;
@@ -642,7 +686,7 @@ void Terminal::SetPrivateMode(int mode, bool on) {
       origin_ = on;
       MoveToInOrigin(0, 0);
       return;
-    case 7: autoWrap_ = on; if (!on) pendingWrap_ = false; return;
+    case 7: autoWrap_ = on; return;
     case 9: case 1000: case 1002: case 1003:
       modes_.MouseTracking = on ? mode : 0;
       break;
@@ -651,7 +695,13 @@ void Terminal::SetPrivateMode(int mode, bool on) {
     case 1006: modes_.MouseSgr = on; break;
     case 2004: modes_.BracketedPaste = on; break;
     case 47: UseAlternateScreen(on, false); return;
-    case 1047: UseAlternateScreen(on, on); return;
+    case 1047:
+      // Cleared on the way back, not on the way in.
+      if (!on && grid_.OnAlternateScreen()) {
+        for (int r = 0; r < Rows(); ++r) grid_.BlankCells(r, 0, Columns(), blank_);
+      }
+      UseAlternateScreen(on, false);
+      return;
     case 1048:
       if (on) SaveCursor(); else RestoreCursor();
       return;
@@ -663,7 +713,9 @@ void Terminal::SetPrivateMode(int mode, bool on) {
           SaveCursor();
           UseAlternateScreen(true, true);
         }
-      } else if (grid_.OnAlternateScreen()) {
+      } else {
+        // The main screen's cursor comes back even when the alternate screen was
+        // not in use (xterm).
         UseAlternateScreen(false, false);
         RestoreCursor();
       }
@@ -694,10 +746,14 @@ int Terminal::ReadExtendedColor(const Params& p, int i, ColorSpec& out) {
   if (colon) {
     while (first + 1 + subs < p.Count && ((p.SubMask >> (first + 1 + subs)) & 1u)) ++subs;
   }
-  const auto value = [&](int k) { return static_cast<int>(p.Value[static_cast<std::size_t>(first + 1 + k)]); };
+  // With ';' the values left out at the end are 0, as in xterm: 48;5 is colour 0.
+  const auto value = [&](int k) {
+    const int at = first + 1 + k;
+    return at < p.Count ? static_cast<int>(p.Value[static_cast<std::size_t>(at)]) : 0;
+  };
   if (kind == 5) {
     if (!colon) subs = std::min(1, p.Count - first - 1);
-    if (subs >= 1 && value(0) <= 255) {
+    if ((subs >= 1 || !colon) && value(0) <= 255) {
       out = ColorSpec{ColorSpec::Indexed, static_cast<std::uint8_t>(value(0)), {}};
     }
     return 1 + subs;
@@ -706,7 +762,7 @@ int Terminal::ReadExtendedColor(const Params& p, int i, ColorSpec& out) {
     if (!colon) subs = std::min(3, p.Count - first - 1);
     // 2:colourspace:r:g:b, the standard's form, has one more.
     const int at = colon && subs >= 4 ? 1 : 0;
-    if (subs - at >= 3) {
+    if (subs - at >= 3 || !colon) {
       const int r = value(at), g = value(at + 1), b = value(at + 2);
       if (r <= 255 && g <= 255 && b <= 255) {
         out = ColorSpec{ColorSpec::Direct, 0, {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
@@ -724,16 +780,15 @@ void Terminal::SelectGraphicRendition(const Params& p) {
     // A sub-parameter the code before it did not take: not a code of its own.
     if (i > 0 && ((p.SubMask >> i) & 1u)) continue;
     const int code = p.Value[static_cast<std::size_t>(i)];
+    // Only 38 and 48 take sub-parameters; xterm ignores any other code that has them
+    // (4:3, a curly underline elsewhere, is no underline here, and 4:0 ends none).
+    if (code != 38 && code != 48 && i + 1 < p.Count && ((p.SubMask >> (i + 1)) & 1u)) continue;
     switch (code) {
       case 0: attrs_ = Attributes{}; break;
       case 1: attrs_.bold = true; break;
       case 2: attrs_.dim = true; break;
       case 3: attrs_.italic = true; break;
-      case 4:
-        // 4:0 is no underline; 4:1 to 4:5 the kinds of underline, all drawn as one.
-        attrs_.underline = !(i + 1 < p.Count && ((p.SubMask >> (i + 1)) & 1u) &&
-                             p.Value[static_cast<std::size_t>(i + 1)] == 0);
-        break;
+      case 4: attrs_.underline = true; break;
       case 5: case 6: attrs_.blink = true; break;
       case 7: attrs_.inverse = true; break;
       case 8: attrs_.hidden = true; break;
@@ -752,9 +807,9 @@ void Terminal::SelectGraphicRendition(const Params& p) {
       case 49: attrs_.back = ColorSpec{}; break;
       default:
         if (code >= 30 && code <= 37) {
-          attrs_.fore = ColorSpec{ColorSpec::Indexed, static_cast<std::uint8_t>(code - 30), {}};
+          attrs_.fore = ColorSpec{ColorSpec::Ansi, static_cast<std::uint8_t>(code - 30), {}};
         } else if (code >= 40 && code <= 47) {
-          attrs_.back = ColorSpec{ColorSpec::Indexed, static_cast<std::uint8_t>(code - 40), {}};
+          attrs_.back = ColorSpec{ColorSpec::Ansi, static_cast<std::uint8_t>(code - 40), {}};
         } else if (code >= 90 && code <= 97) {
           attrs_.fore = ColorSpec{ColorSpec::Indexed, static_cast<std::uint8_t>(code - 90 + 8), {}};
         } else if (code >= 100 && code <= 107) {
@@ -778,7 +833,7 @@ void Terminal::RestoreCursor() {
   g_ = s.g;
   gl_ = s.gl;
   MoveTo(s.col, s.row);
-  pendingWrap_ = s.pendingWrap && autoWrap_;
+  pendingWrap_ = s.pendingWrap;
   UpdatePen();
 }
 
@@ -817,6 +872,7 @@ void Terminal::ScreenAlignment() {
 // Strings
 
 void Terminal::OscDispatch(std::string_view payload) {
+  last_ = 0;
   const std::size_t semicolon = payload.find(';');
   if (semicolon == std::string_view::npos) return;
   const std::string_view code = payload.substr(0, semicolon);

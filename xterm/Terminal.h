@@ -86,6 +86,11 @@ class Terminal {
 
   int CursorCol() const { return col_; }
   int CursorRow() const { return row_; }
+  // Whether the next character goes to the next line first (xterm's pending wrap).
+  bool WrapPending() const { return pendingWrap_; }
+  // The scroll margins, rows counted from 0, both inclusive.
+  int MarginTop() const { return top_; }
+  int MarginBottom() const { return bottom_; }
   const Modes& GetModes() const { return modes_; }
   const CellSurface& Grid() const { return grid_; }
   // The blank the screen is cleared to: the default colours.
@@ -100,9 +105,10 @@ class Terminal {
   void OscDispatch(std::string_view payload);
 
  private:
-  // A colour as an SGR sets it: the default, one of the palette, or direct.
+  // A colour as an SGR sets it: the default, one of the eight of SGR 30 to 37 (which
+  // bold shows bright), one of the palette, or direct.
   struct ColorSpec {
-    enum Kind : std::uint8_t { Default, Indexed, Direct } kind = Default;
+    enum Kind : std::uint8_t { Default, Ansi, Indexed, Direct } kind = Default;
     std::uint8_t index = 0;
     Color rgb{};
     bool operator==(const ColorSpec&) const = default;
@@ -120,7 +126,7 @@ class Terminal {
     bool strike = false;
   };
   // The character sets the G0 to G3 designations name.
-  enum class Set : std::uint8_t { Ascii, DecGraphics, British };
+  enum class Set : std::uint8_t { Ascii, DecGraphics, British, Latin1 };
   // What DECSC keeps, once for each screen.
   struct Saved {
     int col = 0;
@@ -140,8 +146,14 @@ class Terminal {
   // grid untouched.
   void ResetState();
   Color Resolve(const ColorSpec& spec, bool isFore) const;
+  // Printable ASCII that the character sets leave as it is, a row's worth at a time.
+  void PrintRun(const std::uint8_t* run, std::size_t n);
   // One character of width 0, 1 or 2 at the cursor.
   void PrintCell(char32_t ch);
+  // REP: the last printed character `count` more times.
+  void Repeat(int count);
+  // The whole of a wide character that the cell at `col` is half of becomes blank.
+  void BlankWideAt(int row, int col);
   void AddMark(char32_t mark);
   // Before cells col..col+width-1 of `row` are written: a wide character they cut in
   // half goes whole.
@@ -186,7 +198,7 @@ class Terminal {
   void ResetTabStops();
   void Reply(std::string_view text);
   void SetTitle(std::string_view text);
-  void DesignateSet(int g, std::uint8_t final);
+  void DesignateSet(int g, std::uint8_t final, bool ninetySix);
   char32_t Translate(std::uint8_t b) const;
   void NoteLayout(std::uint8_t control) {
     if (observer_) observer_->LaidOut(control);
@@ -218,10 +230,10 @@ class Terminal {
   std::array<Set, 4> g_{};
   int gl_ = 0;           // G0..G3 invoked into GL by SI, SO, LS2, LS3
   int singleShift_ = -1; // SS2 or SS3: the set of the next character only
-  // The last printed character and its width, for REP.
+  // The character REP repeats: the last one printed, when nothing but printing came
+  // after it; 0 otherwise.
   char32_t last_ = 0;
   std::array<Saved, 2> saved_{};  // main, alternate
-  bool savedMainForAlternate_ = false;
 };
 
 }  // namespace xterm

@@ -197,4 +197,47 @@ TEST(FuzzChecks, OnlyMessagesTheClientSendsPass) {
   }
 }
 
+// The xterm mode's own tables: what the telnet engine may send in it, and what the
+// terminal may answer as data.
+TEST(FuzzChecks, OnlyWhatXtermModeSendsPasses) {
+  using namespace telnet;
+  struct Row {
+    Message message;
+    bool allowed;
+  };
+  const Row messages[] = {
+      {{WILL, 0, {}}, true},   // BINARY
+      {{DO, 0, {}}, true},
+      {{WILL, 24, {}}, true},
+      {{WILL, 1, {}}, false},
+      {{DO, 24, {}}, false},
+      {{SB, 24, Bytes({0}) + "XTERM-256COLOR"}, true},
+      {{SB, 24, Bytes({0}) + "VT100"}, false},
+      {{SB, 31, {0, 80, 0, 24}}, true},
+      {{SB, 31, {0, 80, 0, 25}}, false},
+      {{SB, 32, Bytes({0}) + "57600,57600"}, true},
+  };
+  for (const Row& row : messages) {
+    SCOPED_TRACE(std::to_string(row.message.command) + " " + std::to_string(row.message.option));
+    EXPECT_EQ(!CheckXtermMessage(row.message), row.allowed);
+  }
+  struct Reply {
+    const char* bytes;
+    bool allowed;
+  };
+  const Reply replies[] = {
+      {"[0n", true},        {"[?62;22c", true}, {"[>0;10;0c", true},
+      {"[1;1R", true},      {"[24;80R", true},  {"[25;1R", false},
+      {"[1;81R", false},    {"[0;1R", false},   {"[01;1R", false},
+      {"[1;1R[0n", false}, {"[?1;2c", false}, {"]11;rgb:0/0/0", false},
+      {"", false},          {"", false},
+  };
+  for (const Reply& row : replies) {
+    SCOPED_TRACE(row.bytes);
+    ByteString bytes;
+    AppendText(bytes, row.bytes);
+    EXPECT_EQ(!CheckXtermDataReply(bytes), row.allowed);
+  }
+}
+
 }  // namespace

@@ -429,7 +429,7 @@ std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size) 
   for (const charset::Kind kind : {charset::Kind::Windows1252, charset::Kind::Utf8, charset::Kind::Cp437}) {
     if (auto bad = RunInputIn(kind, data, size)) return "in " + std::string(charset::Name(kind)) + ": " + *bad;
   }
-  return std::nullopt;
+  return RunXtermInput(data, size);
 }
 
 namespace {

@@ -82,4 +82,17 @@ struct AllowedReply {
 AllowedReply RepliesFor(std::uint8_t state, std::uint8_t byte, std::int16_t slot0,
                         std::int16_t slot1);
 
+// The same input through the xterm emulation (XtermReceiveCheck.cpp), in each character
+// set: the cursor and the margins on the screen after every byte, no half of a wide
+// character and no control in a cell, one byte at a time and in batches alike, only
+// the telnet messages of xterm mode and the reports xterm::Terminal answers, and in
+// UTF-8 the screen as libvterm shows it, but for the listed differences. RunInput runs
+// it after the classic checks.
+std::optional<std::string> RunXtermInput(const std::uint8_t* data, std::size_t size);
+// Why a telnet message is not one the client sends in xterm mode, or nothing.
+std::optional<std::string> CheckXtermMessage(const Message& m);
+// Why one send of the terminal is not a report it makes (DSR 5 and 6, DA1, DA2), or
+// nothing.
+std::optional<std::string> CheckXtermDataReply(const ByteString& reply);
+
 }  // namespace receive_check

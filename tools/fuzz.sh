@@ -9,6 +9,8 @@
 #                  (default BUILD-DIR/corpus; the seeds in the repository stay untouched)
 #     --coverage   instead of fuzzing, report the lines of the receive path that the
 #                  corpus, the seeds and the former findings reach (llvm-cov)
+#     --reference  also hold the xterm emulation's UTF-8 screens against libvterm's
+#                  (differential fuzzing; each finding is a difference to look at)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=600
@@ -21,7 +23,8 @@ while [ $# -gt 0 ]; do
     --build-dir) build=$2; shift 2 ;;
     --corpus) corpus=$2; shift 2 ;;
     --coverage) coverage=1; shift ;;
-    *) echo "usage: fuzz.sh [--seconds N] [--build-dir DIR] [--corpus DIR] [--coverage]" >&2; exit 2 ;;
+    --reference) export BRINDLE_FUZZ_REFERENCE=1; shift ;;
+    *) echo "usage: fuzz.sh [--seconds N] [--build-dir DIR] [--corpus DIR] [--coverage] [--reference]" >&2; exit 2 ;;
   esac
 done
 case "$seconds" in ''|*[!0-9]*) echo "fuzz.sh: --seconds takes a whole number" >&2; exit 2 ;; esac

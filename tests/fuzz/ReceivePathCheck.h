@@ -89,6 +89,12 @@ AllowedReply RepliesFor(std::uint8_t state, std::uint8_t byte, std::int16_t slot
 // UTF-8 the screen as libvterm shows it, but for the listed differences. RunInput runs
 // it after the classic checks.
 std::optional<std::string> RunXtermInput(const std::uint8_t* data, std::size_t size);
+// Whether RunXtermInput holds the UTF-8 screen against libvterm. On by default, as the
+// replays of the corpus and the regressions run; the fuzzer's short runs leave it off
+// (tools/fuzz.sh --reference turns it on), since random input keeps finding places
+// where libvterm itself is not xterm, each to be looked at, not a fault of ours.
+bool CompareWithReference();
+void SetCompareWithReference(bool on);
 // Why a telnet message is not one the client sends in xterm mode, or nothing.
 std::optional<std::string> CheckXtermMessage(const Message& m);
 // Why one send of the terminal is not a report it makes (DSR 5 and 6, DA1, DA2), or

@@ -207,7 +207,7 @@ std::optional<std::string> RunXtermIn(charset::Kind kind, const std::uint8_t* da
     if (auto bad = CheckXtermDataReply(reply)) return bad;
   }
 
-  if (kind == charset::Kind::Utf8) {
+  if (kind == charset::Kind::Utf8 && CompareWithReference()) {
     const xterm_test::ReferenceGaps gaps = xterm_test::FindGaps(tap.data, kColumns, kRows);
     VtermReference reference(kColumns, kRows);
     xterm_test::FeedReference(reference, tap.data, 0, gaps);
@@ -221,6 +221,13 @@ std::optional<std::string> RunXtermIn(charset::Kind kind, const std::uint8_t* da
 }
 
 }  // namespace
+
+namespace {
+bool compareWithReference = true;
+}  // namespace
+
+bool CompareWithReference() { return compareWithReference; }
+void SetCompareWithReference(bool on) { compareWithReference = on; }
 
 std::optional<std::string> CheckXtermMessage(const Message& m) {
   const std::string name = "command " + Num(m.command) + " option " + Num(m.option);

@@ -75,6 +75,8 @@ TEST(WideCharacters, NeverShownInHalf) {
       {"three marks: the third is dropped", "o\xcc\x88\xcc\x81\xcc\xa3", "o\u0308\u0301", "0,1"},
       {"a mark after a wide character joins it", wide + "\xcc\x81", "中\u0301", "0,2"},
       {"a mark with nothing before it is dropped", "\xcc\x81", "", "0,0"},
+      {"Hangul jamo: the vowel and the final join the initial's two cells",
+       "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8x", "\u1100\u1161\u11A8x", "0,3"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
+#include <cctype>
 #include <cstring>
 #include <optional>
 
@@ -43,6 +45,33 @@ qsizetype AuthorityEnd(const QString& link, qsizetype from) {
   return end;
 }
 
+// Decodes the percent-escapes of a link's host in place. What no host holds is refused
+// here, as a usage error, rather than later by the name lookup: a control character or a
+// blank, "/", ":" outside an IPv6 address's brackets, an escape that is not "%" and two
+// hexadecimal digits, escapes that are not UTF-8. Returns what is wrong, or an empty text.
+QString DecodeHost(QString& host, bool bracketed) {
+  const QByteArray encoded = host.toUtf8();
+  for (qsizetype i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] != '%') continue;
+    const auto hex = [&](qsizetype at) {
+      return at < encoded.size() && std::isxdigit(static_cast<unsigned char>(encoded[at]));
+    };
+    if (!hex(i + 1) || !hex(i + 2)) {
+      return QStringLiteral("the host in the telnet link has a \"%\" that is not an escape");
+    }
+  }
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  host = utf8.decode(QByteArray::fromPercentEncoding(encoded));
+  if (utf8.hasError()) return QStringLiteral("the host in the telnet link is not UTF-8 text");
+  for (const QChar ch : host) {
+    const char16_t c = ch.unicode();
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || ch.isSpace() || c == u'/' || (c == u':' && !bracketed)) {
+      return QStringLiteral("the host in the telnet link holds a character no host name has");
+    }
+  }
+  return {};
+}
+
 // telnet://[USER[:PASSWORD]@]HOST[:PORT][/]. The user name and password are dropped
 // unread: the program logs in through the terminal, and they must not end up in a
 // message. No message repeats any part of the link for the same reason: in a link
@@ -64,7 +93,8 @@ void ReadTelnetLink(const QString& link, CommandLine& line) {
 
   QString host;
   std::optional<QString> portText;
-  if (authority.startsWith(u'[')) {
+  const bool bracketed = authority.startsWith(u'[');
+  if (bracketed) {
     const qsizetype close = authority.indexOf(u']');
     if (close < 0) {
       line.error = QStringLiteral("the IPv6 address in the telnet link lacks its closing ]");
@@ -88,7 +118,10 @@ void ReadTelnetLink(const QString& link, CommandLine& line) {
     }
   }
   // A link may carry a name's characters percent-encoded (and a zone as %25).
-  host = QString::fromUtf8(QByteArray::fromPercentEncoding(host.toUtf8()));
+  if (const QString wrong = DecodeHost(host, bracketed); !wrong.isEmpty()) {
+    line.error = wrong;
+    return;
+  }
   if (host.isEmpty()) {
     line.error = QStringLiteral("the telnet link has no host");
     return;

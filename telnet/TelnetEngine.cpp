@@ -86,6 +86,12 @@ void TelnetEngine::SendWindowSize() {
 }
 
 // Every state but StateData; Dispatch handles that one itself.
+void TelnetEngine::DispatchCommandByte(std::uint8_t b, DataTap& tap) {
+  const bool iacIac = TelnetState == StateCommand && b == IAC;
+  DispatchCommandByte(b);
+  if (iacIac && ClassicTakesIacData()) tap.TapData(&b, 1);
+}
+
 void TelnetEngine::DispatchCommandByte(std::uint8_t b) {
   std::uint8_t next;
   switch (TelnetState) {
@@ -114,9 +120,15 @@ std::uint8_t TelnetEngine::HandleCommand(std::uint8_t b) {
       return StateSubneg;
     case SE:
       EndOfSubnegotiation();
+      if (!xterm_) terminal_.EndCharacter();
+      return StateData;
+    case IAC:
+      // The data byte 255, where the classic terminal's character set makes it a
+      // character of its own; in Windows-1252 a doubled IAC is dropped.
+      if (ClassicTakesIacData()) terminal_.ReceiveByte255();
       return StateData;
     default:
-      // IAC IAC, NOP, DM, BRK, IP, AO, AYT, EC, EL, GA and anything below 240.
+      // NOP, DM, BRK, IP, AO, AYT, EC, EL, GA and anything below 240.
       return StateData;
   }
 }

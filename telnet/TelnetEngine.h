@@ -99,8 +99,8 @@ class TelnetEngine : private EngineState {
 
   // The same while the session is logged: the data bytes are also handed to `tap`,
   // in runs (a run ends where a byte starts a command, IAC outside an escape
-  // sequence, or the batch ends), and what the terminal prints is told to its print
-  // observer. An overload of its own, so that the batch without a log runs the loop
+  // sequence, or the batch ends; a doubled IAC the terminal takes as 255 is one of its
+  // own), and what the terminal prints is told to its print observer. An overload of its own, so that the batch without a log runs the loop
   // above untouched; inline like it, so that the terminal's drawing inlines here too.
   void DispatchAll(const std::uint8_t* bytes, std::size_t count, DataTap& tap) {
     if (xterm_) [[unlikely]] {
@@ -117,7 +117,7 @@ class TelnetEngine : private EngineState {
         if (i > run) tap.TapData(bytes + run, i - run);
       } else {
         TelnetState = state;
-        DispatchCommandByte(bytes[i]);
+        DispatchCommandByte(bytes[i], tap);
         state = TelnetState;
       }
       run = i + 1;
@@ -145,6 +145,12 @@ class TelnetEngine : private EngineState {
   // cuts goes on after it. IAC IAC is a data byte 255.
   void DispatchXterm(const std::uint8_t* bytes, std::size_t count, DataTap* tap);
   void DispatchCommandByte(std::uint8_t b);
+  // The same while logged: `tap` hears a doubled IAC the terminal takes as the byte 255.
+  void DispatchCommandByte(std::uint8_t b, DataTap& tap);
+  // IAC IAC is the data byte 255 to the classic terminal in code page 437 and UTF-8.
+  bool ClassicTakesIacData() const {
+    return !xterm_ && terminal_.Charset() != charset::Kind::Windows1252;
+  }
   // The window size as NAWS carries it, a 255 in it doubled.
   ByteString WindowSizeMessage() const;
   void EndOfSubnegotiation();

@@ -184,6 +184,20 @@ QString ReadHistory(const QString& value, CommandLine& line) {
   return {};
 }
 
+QString ReadInputMode(const QString& name, std::optional<InputMode>& mode, const char* option) {
+  mode = InputModeFromName(name.toLower().toStdString());
+  if (mode) return {};
+  return QStringLiteral("%1 takes auto, on or off, not \"%2\"").arg(QLatin1String(option), name.left(40));
+}
+
+QString ReadLocalEcho(const QString& name, CommandLine& line) {
+  return ReadInputMode(name, line.localEcho, "--local-echo");
+}
+
+QString ReadLineMode(const QString& name, CommandLine& line) {
+  return ReadInputMode(name, line.lineMode, "--line-mode");
+}
+
 struct ValueOption {
   QLatin1String name;
   const char* missing;  // the message when the value is missing
@@ -197,6 +211,8 @@ constexpr ValueOption kValueOptions[] = {
     {QLatin1String("--log"), "--log needs the name of a file", ReadLogPath},
     {QLatin1String("--keepalive"), "--keepalive needs a number of seconds", ReadKeepalive},
     {QLatin1String("--history"), "--history needs a number of lines", ReadHistory},
+    {QLatin1String("--local-echo"), "--local-echo needs auto, on or off", ReadLocalEcho},
+    {QLatin1String("--line-mode"), "--line-mode needs auto, on or off", ReadLineMode},
 };
 
 // Reads the option at arguments[i], moving i past a value taken from the next argument.
@@ -206,6 +222,10 @@ QString ReadOption(const QStringList& arguments, qsizetype& i, CommandLine& line
   const QString& argument = arguments[i];
   if (argument == QLatin1String("--log-raw")) {
     line.logRaw = true;
+    return {};
+  }
+  if (argument == QLatin1String("--raw")) {
+    line.connection = ConnectionType::Raw;
     return {};
   }
   const qsizetype equals = argument.indexOf(u'=');
@@ -227,6 +247,10 @@ void ReadPositional(const QStringList& positional, CommandLine& line) {
   // Links first: a message quoting an argument must never quote one.
   for (const QString& argument : positional) {
     if (IsTelnetLink(argument)) {
+      if (line.connection == ConnectionType::Raw) {
+        line.error = QStringLiteral("a telnet link is a telnet connection; --raw takes HOST PORT");
+        return;
+      }
       if (positional.size() > 1) {
         line.error = QStringLiteral("a telnet link stands alone; its port goes in it (telnet://HOST:PORT)");
         return;
@@ -340,6 +364,15 @@ QString HelpText() {
                            "                 keep the last LINES lines that scrolled off the\n"
                            "                 screen, to scroll back to and find (default 10000;\n"
                            "                 0 keeps none)\n"
+                           "  --raw          no telnet: send and show the bytes as they are, for\n"
+                           "                 HTTP, SMTP, POP3, Redis or IRC by hand\n"
+                           "  --local-echo MODE\n"
+                           "                 show what is typed: auto (until the host echoes it),\n"
+                           "                 on or off (default auto for --raw and xterm, off for\n"
+                           "                 classic telnet)\n"
+                           "  --line-mode MODE\n"
+                           "                 edit each line here and send it on Enter: auto, on\n"
+                           "                 or off (defaults as for --local-echo)\n"
                            "  -h, --help     show this help and exit\n"
                            "  --version      show the version and exit\n"
                            "\n"

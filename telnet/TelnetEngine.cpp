@@ -67,6 +67,21 @@ void TelnetEngine::DispatchXterm(const std::uint8_t* bytes, std::size_t count, D
   }
 }
 
+void TelnetEngine::DispatchRaw(const std::uint8_t* bytes, std::size_t count, DataTap* tap) {
+  if (tap) tap->TapData(bytes, count);
+  if (xterm_) {
+    xterm_->Receive(bytes, count);
+    return;
+  }
+  vt100::Terminal& terminal = terminal_;
+  for (std::size_t i = 0; i < count; ++i) {
+    // The classic data path takes 255 for IAC; here it is a character like any other.
+    const std::uint8_t next = tap ? terminal.ProcessDataByte<true>(bytes[i]) : terminal.ProcessDataByte(bytes[i]);
+    if (next != StateData) terminal.ReceiveByte255();
+  }
+  if (tap) terminal.FlushPrinted();
+}
+
 ByteString TelnetEngine::WindowSizeMessage() const {
   ByteString out{IAC, SB, OptNaws};
   const CellSurface& grid = xterm_->Grid();
@@ -167,6 +182,8 @@ void TelnetEngine::SendConnectOffer() {
   BinaryIn = false;
   BinaryOut = false;
   NawsAgreed = false;
+  HostEchoes = false;
+  if (raw_) return;
   Send({IAC, DO, OptEcho, IAC, DO, OptSuppressGoAhead, IAC, WILL, OptNaws, IAC, WILL,
         OptTerminalType, IAC, WILL, OptTerminalSpeed});
 }
@@ -259,6 +276,7 @@ std::uint8_t TelnetEngine::HandleWill(std::uint8_t option) {
         Send({IAC, DO, OptEcho});
         SentDoEcho = true;
       }
+      HostEchoes = true;
       break;
     case OptSuppressGoAhead:
       if (!SentDoSga) {
@@ -285,6 +303,7 @@ std::uint8_t TelnetEngine::HandleWont(std::uint8_t option) {
         Send({IAC, DONT, OptEcho});
         SentDoEcho = false;
       }
+      HostEchoes = false;
       break;
     case OptSuppressGoAhead:
       // Answered every time; it also lets the next DO SUPPRESS-GO-AHEAD be agreed again.

@@ -202,6 +202,39 @@ TEST(CommandLine, LogAndKeepaliveOptions) {
   }
 }
 
+// --raw, --local-echo MODE and --line-mode MODE; a telnet link is telnet whatever.
+TEST(CommandLine, RawConnectionsAndInputModes) {
+  const struct {
+    QStringList arguments;
+    Action action;
+    ConnectionType connection;
+    std::optional<InputMode> echo;
+    std::optional<InputMode> lines;
+    const char* error;
+  } rows[] = {
+      {{"--raw", "127.0.0.1", "8000"}, Action::Connect, ConnectionType::Raw, {}, {}, ""},
+      {{"--raw"}, Action::Start, ConnectionType::Raw, {}, {}, ""},
+      {{"host"}, Action::Connect, ConnectionType::Telnet, {}, {}, ""},
+      {{"--local-echo", "on", "--line-mode=OFF", "host"}, Action::Connect, ConnectionType::Telnet,
+       InputMode::On, InputMode::Off, ""},
+      {{"--line-mode", "auto"}, Action::Start, ConnectionType::Telnet, {}, InputMode::Auto, ""},
+      {{"--raw", "telnet://host:25"}, Action::Usage, ConnectionType::Raw, {}, {}, "--raw takes HOST PORT"},
+      {{"--local-echo", "yes"}, Action::Usage, ConnectionType::Telnet, {}, {}, "--local-echo takes auto, on or off"},
+      {{"--line-mode"}, Action::Usage, ConnectionType::Telnet, {}, {}, "--line-mode needs auto, on or off"},
+      {{"--raw=yes", "host"}, Action::Usage, ConnectionType::Telnet, {}, {}, "unknown option --raw=yes"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments.join(u'|').toStdString());
+    const CommandLine line = ParseCommandLine(row.arguments);
+    EXPECT_EQ(line.action, row.action);
+    EXPECT_TRUE(line.error.contains(QString::fromUtf8(row.error))) << line.error.toStdString();
+    if (row.action == Action::Usage) continue;
+    EXPECT_EQ(line.connection, row.connection);
+    EXPECT_EQ(line.localEcho, row.echo);
+    EXPECT_EQ(line.lineMode, row.lines);
+  }
+}
+
 // The program's own copy of its arguments, which /proc and `ps` show, loses the user
 // name and password of a link; it still reads as the same link, and the bytes freed
 // at its end are cleared rather than left holding the password's tail.

@@ -70,7 +70,7 @@ void frmTelnet::BuildTerminalMenu() {
       items[static_cast<std::size_t>(mode)] = item;
     }
   };
-  addModes(tr("Local &echo"), mLocalEcho, &frmTelnet::SetLocalEcho);
+  addModes(tr("Local e&cho"), mLocalEcho, &frmTelnet::SetLocalEcho);
   addModes(tr("&Line editing"), mLineEditing, &frmTelnet::SetLineEditing);
   UpdateInputMenus();
 }

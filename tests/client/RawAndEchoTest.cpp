@@ -3,11 +3,15 @@
 // typed and pasted, on the wire in each character set.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
+#include <iterator>
 #include <QMenu>
 #include <optional>
 #include <string>
 
+#include "SessionLog.h"
 #include "TerminalView.h"
 #include "WindowRig.h"
 #include "frmTelnet.h"
@@ -168,6 +172,32 @@ TEST_F(RawAndEcho, ARawConnectionSpeaksNoTelnet) {
   fake->RaiseConnect();
   EXPECT_EQ(fake->sends.size(), 1u);  // the offer
   EXPECT_TRUE(window->mSend->menuAction()->isEnabled());
+}
+
+// The local echo is drawn as if the host had echoed it: the text log has it, the raw
+// log, which holds what the host sent, has not.
+TEST_F(RawAndEcho, TheTextLogHasTheEchoAndTheRawLogHasNot) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const SessionLog::Kind kind : {SessionLog::Kind::Text, SessionLog::Kind::Raw}) {
+    const std::string path = dir.filePath(kind == SessionLog::Kind::Raw ? "raw.log" : "text.log").toStdString();
+    std::string reason;
+    window->StartLog(SessionLog::Open(path, kind, false, &reason));
+    ASSERT_NE(window->Log(), nullptr) << reason;
+    window->mClose_Click();
+    Connect(ConnectionType::Raw, Emulation::Classic);
+    fake->RaiseData(B("220 hi\r\n"));
+    Type("ab");
+    Enter();
+    window->StopLog();
+    std::ifstream in(path, std::ios::binary);
+    const std::string logged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (kind == SessionLog::Kind::Raw) {
+      EXPECT_EQ(logged, "220 hi\r\n");
+    } else {
+      EXPECT_NE(logged.find("220 hi\r\nab\r\n"), std::string::npos) << logged;
+    }
+  }
 }
 
 // The byte 255 of each character set, typed and pasted: doubled on a telnet connection,

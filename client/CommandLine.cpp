@@ -65,7 +65,8 @@ QString DecodeHost(QString& host, bool bracketed) {
   if (utf8.hasError()) return QStringLiteral("the host in the telnet link is not UTF-8 text");
   for (const QChar ch : host) {
     const char16_t c = ch.unicode();
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || ch.isSpace() || c == u'/' || (c == u':' && !bracketed)) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || ch.isSpace() || c == u'/' ||
+        (c == u':' && !bracketed)) {
       return QStringLiteral("the host in the telnet link holds a character no host name has");
     }
   }
@@ -187,7 +188,8 @@ QString ReadHistory(const QString& value, CommandLine& line) {
 QString ReadInputMode(const QString& name, std::optional<InputMode>& mode, const char* option) {
   mode = InputModeFromName(name.toLower().toStdString());
   if (mode) return {};
-  return QStringLiteral("%1 takes auto, on or off, not \"%2\"").arg(QLatin1String(option), name.left(40));
+  return QStringLiteral("%1 takes auto, on or off, not \"%2\"")
+      .arg(QLatin1String(option), name.left(40));
 }
 
 QString ReadLocalEcho(const QString& name, CommandLine& line) {

@@ -24,7 +24,8 @@ std::size_t SequenceEnd(const ByteString& typed, std::size_t at) {
 }
 
 bool Is(const ByteString& typed, std::size_t from, std::size_t to, std::string_view text) {
-  return to - from == text.size() && std::equal(text.begin(), text.end(), typed.begin() + static_cast<std::ptrdiff_t>(from));
+  return to - from == text.size() &&
+         std::equal(text.begin(), text.end(), typed.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
 void Repeat(ByteString& out, std::uint8_t b, int count) {
@@ -38,7 +39,8 @@ void NewLine(ByteString& out) {
 
 // Skips the LF or NUL that makes CR one Enter.
 std::size_t AfterEnter(const ByteString& typed, std::size_t i) {
-  if (typed[i] == kReturn && i + 1 < typed.size() && (typed[i + 1] == kLineFeed || typed[i + 1] == 0)) {
+  if (typed[i] == kReturn && i + 1 < typed.size() &&
+      (typed[i + 1] == kLineFeed || typed[i + 1] == 0)) {
     return i + 2;
   }
   return i + 1;

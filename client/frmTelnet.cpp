@@ -452,7 +452,9 @@ bool IsOn(InputMode mode, bool hostEchoes) {
 
 bool frmTelnet::LocalEchoOn() const { return IsOn(LocalEchoMode(), engine_.State().HostEchoes); }
 
-bool frmTelnet::LineEditingOn() const { return IsOn(LineEditingMode(), engine_.State().HostEchoes); }
+bool frmTelnet::LineEditingOn() const {
+  return IsOn(LineEditingMode(), engine_.State().HostEchoes);
+}
 
 void frmTelnet::SetLocalEcho(InputMode mode) {
   localEchoChosen_ = mode;
@@ -475,7 +477,8 @@ void frmTelnet::SendKeystroke(const ByteString& bytes) {
   // What goes to the host is answered on the screen: the view shows it first.
   view_->ScrollToLive();
   // A raw connection has no telnet: 255 is a byte like any other.
-  if (engine_.IsRaw() || std::find(bytes.begin(), bytes.end(), telnet::IAC) == bytes.end()) [[likely]] {
+  if (engine_.IsRaw() || std::find(bytes.begin(), bytes.end(), telnet::IAC) == bytes.end())
+      [[likely]] {
     SendCommandBytes(bytes);
     return;
   }

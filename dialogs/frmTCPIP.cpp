@@ -166,7 +166,8 @@ void frmTCPIP::cmdConnect_Click() {
     return;
   }
 
-  owner_.PublicVariables().Connection = optRaw->isChecked() ? ConnectionType::Raw : ConnectionType::Telnet;
+  owner_.PublicVariables().Connection =
+      optRaw->isChecked() ? ConnectionType::Raw : ConnectionType::Telnet;
   owner_.ConnectToHost(host.toStdString(), *port);
   close();
 }

@@ -76,7 +76,8 @@ void TelnetEngine::DispatchRaw(const std::uint8_t* bytes, std::size_t count, Dat
   vt100::Terminal& terminal = terminal_;
   for (std::size_t i = 0; i < count; ++i) {
     // The classic data path takes 255 for IAC; here it is a character like any other.
-    const std::uint8_t next = tap ? terminal.ProcessDataByte<true>(bytes[i]) : terminal.ProcessDataByte(bytes[i]);
+    const std::uint8_t next =
+        tap ? terminal.ProcessDataByte<true>(bytes[i]) : terminal.ProcessDataByte(bytes[i]);
     if (next != StateData) terminal.ReceiveByte255();
   }
   if (tap) terminal.FlushPrinted();

@@ -113,8 +113,9 @@ class TelnetEngine : private EngineState {
   // The same while the session is logged: the data bytes are also handed to `tap`,
   // in runs (a run ends where a byte starts a command, IAC outside an escape
   // sequence, or the batch ends; a doubled IAC the terminal takes as 255 is one of its
-  // own), and what the terminal prints is told to its print observer. An overload of its own, so that the batch without a log runs the loop
-  // above untouched; inline like it, so that the terminal's drawing inlines here too.
+  // own), and what the terminal prints is told to its print observer. An overload of
+  // its own, so that the batch without a log runs the loop above untouched; inline
+  // like it, so that the terminal's drawing inlines here too.
   void DispatchAll(const std::uint8_t* bytes, std::size_t count, DataTap& tap) {
     if (raw_) [[unlikely]] {
       DispatchRaw(bytes, count, &tap);

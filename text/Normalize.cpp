@@ -22,22 +22,25 @@ bool InRanges(const std::array<T, N>& ranges, char32_t ch) {
 }
 
 char32_t Compose(char32_t first, char32_t second) {
-  if (first >= kLBase && first < kLBase + kLCount && second >= kVBase && second < kVBase + kVCount) {
+  if (first >= kLBase && first < kLBase + kLCount && second >= kVBase &&
+      second < kVBase + kVCount) {
     return kSBase + ((first - kLBase) * kVCount + (second - kVBase)) * kTCount;
   }
   if (first >= kSBase && first < kSBase + kSCount && (first - kSBase) % kTCount == 0 &&
       second > kTBase && second < kTBase + kTCount) {
     return first + (second - kTBase);
   }
-  const auto it = std::lower_bound(kCompositions.begin(), kCompositions.end(), Composition{first, second, 0},
-                                   [](const Composition& a, const Composition& b) {
-                                     return a.First != b.First ? a.First < b.First : a.Second < b.Second;
-                                   });
+  const auto it =
+      std::lower_bound(kCompositions.begin(), kCompositions.end(), Composition{first, second, 0},
+                       [](const Composition& a, const Composition& b) {
+                         return a.First != b.First ? a.First < b.First : a.Second < b.Second;
+                       });
   if (it == kCompositions.end() || it->First != first || it->Second != second) return 0;
   return it->Composite;
 }
 
-void Decompose(char32_t ch, std::uint32_t from, std::u32string& out, std::vector<std::uint32_t>& origin) {
+void Decompose(char32_t ch, std::uint32_t from, std::u32string& out,
+               std::vector<std::uint32_t>& origin) {
   const auto put = [&](char32_t c) {
     out.push_back(c);
     origin.push_back(from);
@@ -55,7 +58,7 @@ void Decompose(char32_t ch, std::uint32_t from, std::u32string& out, std::vector
     put(ch);
     return;
   }
-  for (int i = 0; i < it->Length; ++i) put(kDecompositionPool[it->Offset + static_cast<std::size_t>(i)]);
+  for (std::size_t i = 0; i < it->Length; ++i) put(kDecompositionPool[it->Offset + i]);
 }
 
 }  // namespace
@@ -88,7 +91,9 @@ void ToNfc(std::u32string_view text, std::u32string& out, std::vector<std::uint3
   std::vector<std::uint32_t> from;
   chars.reserve(text.size());
   from.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) Decompose(text[i], static_cast<std::uint32_t>(i), chars, from);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    Decompose(text[i], static_cast<std::uint32_t>(i), chars, from);
+  }
 
   // Canonical order: each run of marks sorted by class, stably.
   std::vector<std::uint8_t> classes(chars.size());

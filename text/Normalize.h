@@ -28,7 +28,8 @@ std::uint8_t CombiningClass(char32_t ch);
 
 // `text` in NFC, into `out`. With `origin`, each character of `out` is told the index
 // in `text` of the character it begins with (a composed one, its first part's).
-void ToNfc(std::u32string_view text, std::u32string& out, std::vector<std::uint32_t>* origin = nullptr);
+void ToNfc(std::u32string_view text, std::u32string& out,
+           std::vector<std::uint32_t>* origin = nullptr);
 inline std::u32string ToNfc(std::u32string_view text) {
   std::u32string out;
   ToNfc(text, out);

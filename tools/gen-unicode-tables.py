@@ -120,7 +120,8 @@ def rows(items, per_row):
 
 
 def table(name, kind, items, per_row=4):
-    return "\n".join([f"const std::array<{kind}, {len(items)}> {name} = {{{{"] + rows(items, per_row) + ["}};"])
+    head = f"const std::array<{kind}, {len(items)}> {name} = {{{{"
+    return "\n".join([head] + rows(items, per_row) + ["}};"])
 
 
 def range_table(name, rs):

@@ -218,10 +218,14 @@ TEST(CommandLine, RawConnectionsAndInputModes) {
       {{"--local-echo", "on", "--line-mode=OFF", "host"}, Action::Connect, ConnectionType::Telnet,
        InputMode::On, InputMode::Off, ""},
       {{"--line-mode", "auto"}, Action::Start, ConnectionType::Telnet, {}, InputMode::Auto, ""},
-      {{"--raw", "telnet://host:25"}, Action::Usage, ConnectionType::Raw, {}, {}, "--raw takes HOST PORT"},
-      {{"--local-echo", "yes"}, Action::Usage, ConnectionType::Telnet, {}, {}, "--local-echo takes auto, on or off"},
-      {{"--line-mode"}, Action::Usage, ConnectionType::Telnet, {}, {}, "--line-mode needs auto, on or off"},
-      {{"--raw=yes", "host"}, Action::Usage, ConnectionType::Telnet, {}, {}, "unknown option --raw=yes"},
+      {{"--raw", "telnet://host:25"}, Action::Usage, ConnectionType::Raw, {}, {},
+       "--raw takes HOST PORT"},
+      {{"--local-echo", "yes"}, Action::Usage, ConnectionType::Telnet, {}, {},
+       "--local-echo takes auto, on or off"},
+      {{"--line-mode"}, Action::Usage, ConnectionType::Telnet, {}, {},
+       "--line-mode needs auto, on or off"},
+      {{"--raw=yes", "host"}, Action::Usage, ConnectionType::Telnet, {}, {},
+       "unknown option --raw=yes"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.arguments.join(u'|').toStdString());

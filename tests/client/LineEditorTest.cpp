@@ -40,23 +40,26 @@ TEST(LineEditor, EditsALineAndSendsItWholeOnEnter) {
       {"Delete, as xterm's Backspace", {"a", "b", "\x7f", "\r"}, Kind::Utf8, "a\r\n", "a"},
       {"Backspace on an empty line", {"\b", "\b", "x", "\r"}, Kind::Windows1252, "x\r\n", "x"},
       {"Ctrl+U", {"a", "b", "c", "\x15", "x", "y", "\r"}, Kind::Windows1252, "xy\r\n", "xy"},
-      {"Ctrl+W takes the word and its blanks", {"one two  ", "\x17", "three", "\r"}, Kind::Windows1252,
-       "one three\r\n", "one three"},
+      {"Ctrl+W takes the word and its blanks", {"one two  ", "\x17", "three", "\r"},
+       Kind::Windows1252, "one three\r\n", "one three"},
       {"left, then insert", {"a", "c", "\x1b[D", "b", "\r"}, Kind::Windows1252, "abc\r\n", "abc"},
-      {"left, then erase", {"a", "b", "x", "c", "\x1b[D", "\b", "\r"}, Kind::Windows1252, "abc\r\n", "abc"},
+      {"left, then erase", {"a", "b", "x", "c", "\x1b[D", "\b", "\r"}, Kind::Windows1252,
+       "abc\r\n", "abc"},
       {"left and right, in the application cursor form too",
        {"a", "b", "\x1bOD", "\x1b[D", "\x1b[C", "x", "\r"}, Kind::Windows1252, "axb\r\n", "axb"},
       {"left past the start, right past the end", {"\x1b[D", "a", "\x1b[C", "\x1b[C", "b", "\r"},
        Kind::Windows1252, "ab\r\n", "ab"},
-      {"a wide character erased takes both its cells", {"\xe4\xb8\xad", "\xe6\x96\x87", "\x7f", "!", "\r"},
-       Kind::Utf8, "\xe4\xb8\xad!\r\n", "中!"},
+      {"a wide character erased takes both its cells",
+       {"\xe4\xb8\xad", "\xe6\x96\x87", "\x7f", "!", "\r"}, Kind::Utf8, "\xe4\xb8\xad!\r\n", "中!"},
       {"a wide character edited before", {"\xe4\xb8\xad", "\x1b[D", "a", "\r"}, Kind::Utf8,
        "a\xe4\xb8\xad\r\n", "a中"},
       {"byte 255 is a character", {"x", "\xff", "\r"}, Kind::Windows1252, "x\xff\r\n", "xÿ"},
-      {"code page 437's no-break space", {"x", "\xff", "y", "\r"}, Kind::Cp437, "x\xffy\r\n", "x\u00A0y"},
-      {"Tab is kept and shown as a blank", {"a", "\t", "b", "\b", "\b", "c", "\r"}, Kind::Windows1252,
-       "ac\r\n", "ac"},
-      {"CR NUL is one Enter", {"a", std::string("\r\0", 2), "b", "\n"}, Kind::Utf8, "a\r\nb\r\n", "b"},
+      {"code page 437's no-break space", {"x", "\xff", "y", "\r"}, Kind::Cp437, "x\xffy\r\n",
+       "x\u00A0y"},
+      {"Tab is kept and shown as a blank", {"a", "\t", "b", "\b", "\b", "c", "\r"},
+       Kind::Windows1252, "ac\r\n", "ac"},
+      {"CR NUL is one Enter", {"a", std::string("\r\0", 2), "b", "\n"}, Kind::Utf8,
+       "a\r\nb\r\n", "b"},
       // Keys that do not edit go to the host at once, ahead of the line.
       {"Ctrl+C and an arrow go at once", {"a", "\x03", "\x1b[A", "b", "\r"}, Kind::Windows1252,
        "\x03\x1b[Aab\r\n", "ab"},
@@ -89,7 +92,8 @@ TEST(LineEditor, EditsALineAndSendsItWholeOnEnter) {
 // as it is when line editing ends.
 TEST(LineEditor, APasteSendsItsFinishedLinesAndKeepsTheRest) {
   LineEditor editor;
-  const LineEditor::Result out = editor.Take(B("HELO example\r\nMAIL FROM:<a@b>\r\nRCPT"), Kind::Utf8);
+  const LineEditor::Result out =
+      editor.Take(B("HELO example\r\nMAIL FROM:<a@b>\r\nRCPT"), Kind::Utf8);
   EXPECT_EQ(std::string(out.send.begin(), out.send.end()), "HELO example\r\nMAIL FROM:<a@b>\r\n");
   EXPECT_EQ(Drawn(out.echo, Kind::Utf8), "HELO example");
   EXPECT_FALSE(editor.Empty());

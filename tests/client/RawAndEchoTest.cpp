@@ -38,7 +38,9 @@ struct Session : WindowRig {
     window->Connection = type;
     ConnectNow();
   }
-  void Key(Qt::Key key, const QString& text) { QTest::sendKeyEvent(QTest::Click, window.get(), key, text, Qt::NoModifier); }
+  void Key(Qt::Key key, const QString& text) {
+    QTest::sendKeyEvent(QTest::Click, window.get(), key, text, Qt::NoModifier);
+  }
   void Type(const std::string& text) {
     for (const char c : text) Key(static_cast<Qt::Key>(Qt::Key_A + (c - 'a')), QString(QChar(c)));
   }
@@ -67,10 +69,11 @@ TEST(RawAndEchoHosts, WhatIsSentAndShownAgainstEachHost) {
       {"classic telnet, no negotiation: no echo, each key at once", ConnectionType::Telnet,
        Emulation::Classic, {}, {}, ready, {},
        {B("a"), B("b"), {8}, B("c"), B("\r\n"), B("x"), B("y"), B("\r\n")}, {"ready", "", ""}},
-      {"raw, classic: echoed, edited, sent a line at a time", ConnectionType::Raw, Emulation::Classic,
-       {}, {}, B("220 ready\r\n"), {}, {B("ac\r\n"), B("xy\r\n")}, {"220 ready", "ac", "xy"}},
-      {"raw, xterm: the same", ConnectionType::Raw, Emulation::Xterm, {}, {}, B("220 ready\r\n"), {},
-       {B("ac\r\n"), B("xy\r\n")}, {"220 ready", "ac", "xy"}},
+      {"raw, classic: echoed, edited, sent a line at a time", ConnectionType::Raw,
+       Emulation::Classic, {}, {}, B("220 ready\r\n"), {}, {B("ac\r\n"), B("xy\r\n")},
+       {"220 ready", "ac", "xy"}},
+      {"raw, xterm: the same", ConnectionType::Raw, Emulation::Xterm, {}, {}, B("220 ready\r\n"),
+       {}, {B("ac\r\n"), B("xy\r\n")}, {"220 ready", "ac", "xy"}},
       {"raw: the host's WILL ECHO is data, and changes nothing", ConnectionType::Raw,
        Emulation::Classic, {}, {}, ready, willEcho, {B("ac\r\n"), B("xy\r\n")},
        {"ready", "ac", "\u00ff\u00fb\u263axy"}},
@@ -83,8 +86,8 @@ TEST(RawAndEchoHosts, WhatIsSentAndShownAgainstEachHost) {
       {"classic telnet, Auto: WILL ECHO later", ConnectionType::Telnet, Emulation::Classic,
        InputMode::Auto, InputMode::Auto, ready, willEcho,
        {B("ac\r\n"), B("x"), B("y"), B("\r\n")}, {"ready", "ac", ""}},
-      {"echo on whatever the host does, no line editing", ConnectionType::Telnet, Emulation::Classic,
-       InputMode::On, InputMode::Off, ready, willEcho,
+      {"echo on whatever the host does, no line editing", ConnectionType::Telnet,
+       Emulation::Classic, InputMode::On, InputMode::Off, ready, willEcho,
        {B("a"), B("b"), {8}, B("c"), B("\r\n"), B("x"), B("y"), B("\r\n")}, {"ready", "ac", "xy"}},
       {"raw, line editing with no echo", ConnectionType::Raw, Emulation::Classic, InputMode::Off,
        InputMode::On, ready, {}, {B("ac\r\n"), B("xy\r\n")}, {"ready", "", ""}},
@@ -180,7 +183,8 @@ TEST_F(RawAndEcho, TheTextLogHasTheEchoAndTheRawLogHasNot) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (const SessionLog::Kind kind : {SessionLog::Kind::Text, SessionLog::Kind::Raw}) {
-    const std::string path = dir.filePath(kind == SessionLog::Kind::Raw ? "raw.log" : "text.log").toStdString();
+    const bool raw = kind == SessionLog::Kind::Raw;
+    const std::string path = dir.filePath(raw ? "raw.log" : "text.log").toStdString();
     std::string reason;
     window->StartLog(SessionLog::Open(path, kind, false, &reason));
     ASSERT_NE(window->Log(), nullptr) << reason;
@@ -192,7 +196,7 @@ TEST_F(RawAndEcho, TheTextLogHasTheEchoAndTheRawLogHasNot) {
     window->StopLog();
     std::ifstream in(path, std::ios::binary);
     const std::string logged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (kind == SessionLog::Kind::Raw) {
+    if (raw) {
       EXPECT_EQ(logged, "220 hi\r\n");
     } else {
       EXPECT_NE(logged.find("220 hi\r\nab\r\n"), std::string::npos) << logged;
@@ -215,7 +219,8 @@ TEST_F(RawAndEcho, Byte255TypedAndPastedInEachCharacterSet) {
   for (const Emulation emulation : {Emulation::Classic, Emulation::Xterm}) {
     for (const ConnectionType type : {ConnectionType::Telnet, ConnectionType::Raw}) {
       for (const auto& set : sets) {
-        SCOPED_TRACE(std::string(EmulationName(emulation)) + (type == ConnectionType::Raw ? " raw " : " telnet ") +
+        SCOPED_TRACE(std::string(EmulationName(emulation)) +
+                     (type == ConnectionType::Raw ? " raw " : " telnet ") +
                      std::string(charset::Name(set.kind)));
         window->mClose_Click();
         window->SetLocalEcho(InputMode::Off);

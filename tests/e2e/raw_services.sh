@@ -37,18 +37,22 @@ shots=${BRINDLE_SCREENSHOT:-}
 
 for emulation in classic xterm; do
   rm -f "$screen"
-  start_brindle BRINDLE_SCREEN_DUMP="$screen" "$brindle" --emulation "$emulation" --raw 127.0.0.1 "$port"
+  start_brindle BRINDLE_SCREEN_DUMP="$screen" "$brindle" --emulation "$emulation" \
+    --raw 127.0.0.1 "$port"
   xdotool windowfocus --sync "$BRINDLE_WIN"
   wait_until 10 shows '^\[Mode\] Connected$' || { cat "$screen"; fail "$emulation: not connected"; }
   xdotool type --delay 20 'GET /hello.txx'
   # Line editing: the mistake is mended before the line goes.
   xdotool key BackSpace
   xdotool type --delay 20 't HTTP/1.0'
-  wait_until 10 shows '^GET /hello.txt HTTP/1.0 *$' || { cat "$screen"; fail "$emulation: what was typed is not shown"; }
+  wait_until 10 shows '^GET /hello.txt HTTP/1.0 *$' ||
+    { cat "$screen"; fail "$emulation: what was typed is not shown"; }
   xdotool key Return Return
-  wait_until 10 shows '^HTTP/1.0 200 OK' || { cat "$screen"; cat "$E2E_TMP/http.log"; fail "$emulation: no 200"; }
+  wait_until 10 shows '^HTTP/1.0 200 OK' ||
+    { cat "$screen"; cat "$E2E_TMP/http.log"; fail "$emulation: no 200"; }
   wait_until 10 shows '^hello from the raw side' || { cat "$screen"; fail "$emulation: no file"; }
-  grep -q '"GET /hello.txt HTTP/1.0" 200' "$E2E_TMP/http.log" || { cat "$E2E_TMP/http.log"; fail "$emulation: the server saw another request"; }
+  grep -q '"GET /hello.txt HTTP/1.0" 200' "$E2E_TMP/http.log" ||
+    { cat "$E2E_TMP/http.log"; fail "$emulation: the server saw another request"; }
   if [ -n "$shots" ]; then screenshot "${shots%.png}-$emulation.png"; fi
   if [ "$emulation" = classic ]; then exit_brindle; else exit_by_menu_click; fi
 done

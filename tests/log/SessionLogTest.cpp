@@ -62,7 +62,8 @@ const LogRow kRows[] = {
      charset::Kind::Utf8},
     {"code page 437", "\xdb\xb0\xc9", U8(u8"█░╔"), std::nullopt, charset::Kind::Cp437},
     // IAC IAC is the byte 255: the no-break space of code page 437, U+FFFD in UTF-8.
-    {"code page 437, IAC IAC", "A\xff\xff" "B", U8(u8"A\u00A0B"), "A\xff" "B", charset::Kind::Cp437},
+    {"code page 437, IAC IAC", "A\xff\xff" "B", U8(u8"A\u00A0B"), "A\xff" "B",
+     charset::Kind::Cp437},
     {"UTF-8, IAC IAC", "A\xff\xff" "B", U8(u8"A\uFFFDB"), "A\xff" "B", charset::Kind::Utf8},
 };
 

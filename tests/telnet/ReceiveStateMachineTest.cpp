@@ -107,7 +107,9 @@ TEST(ReceiveStateMachine, OversizedSubnegotiationIsBounded) {
 // last telnet connection left it.
 TEST(RawConnection, EveryByteIsDataAndNothingIsAnswered) {
   struct Tap : telnet::DataTap {
-    void TapData(const std::uint8_t* bytes, std::size_t count) override { data.insert(data.end(), bytes, bytes + count); }
+    void TapData(const std::uint8_t* bytes, std::size_t count) override {
+      data.insert(data.end(), bytes, bytes + count);
+    }
     ByteString data;
   };
   const ByteString input = Bytes({255, 253, 24, 'A', 255, 255, 255, 250, 24, 1, 255, 240, 'B'});

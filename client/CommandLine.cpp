@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
+#include <cctype>
 #include <cstring>
 #include <optional>
 
@@ -43,6 +45,34 @@ qsizetype AuthorityEnd(const QString& link, qsizetype from) {
   return end;
 }
 
+// Decodes the percent-escapes of a link's host in place. What no host holds is refused
+// here, as a usage error, rather than later by the name lookup: a control character or a
+// blank, "/", ":" outside an IPv6 address's brackets, an escape that is not "%" and two
+// hexadecimal digits, escapes that are not UTF-8. Returns what is wrong, or an empty text.
+QString DecodeHost(QString& host, bool bracketed) {
+  const QByteArray encoded = host.toUtf8();
+  for (qsizetype i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] != '%') continue;
+    const auto hex = [&](qsizetype at) {
+      return at < encoded.size() && std::isxdigit(static_cast<unsigned char>(encoded[at]));
+    };
+    if (!hex(i + 1) || !hex(i + 2)) {
+      return QStringLiteral("the host in the telnet link has a \"%\" that is not an escape");
+    }
+  }
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  host = utf8.decode(QByteArray::fromPercentEncoding(encoded));
+  if (utf8.hasError()) return QStringLiteral("the host in the telnet link is not UTF-8 text");
+  for (const QChar ch : host) {
+    const char16_t c = ch.unicode();
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || ch.isSpace() || c == u'/' ||
+        (c == u':' && !bracketed)) {
+      return QStringLiteral("the host in the telnet link holds a character no host name has");
+    }
+  }
+  return {};
+}
+
 // telnet://[USER[:PASSWORD]@]HOST[:PORT][/]. The user name and password are dropped
 // unread: the program logs in through the terminal, and they must not end up in a
 // message. No message repeats any part of the link for the same reason: in a link
@@ -64,7 +94,8 @@ void ReadTelnetLink(const QString& link, CommandLine& line) {
 
   QString host;
   std::optional<QString> portText;
-  if (authority.startsWith(u'[')) {
+  const bool bracketed = authority.startsWith(u'[');
+  if (bracketed) {
     const qsizetype close = authority.indexOf(u']');
     if (close < 0) {
       line.error = QStringLiteral("the IPv6 address in the telnet link lacks its closing ]");
@@ -88,7 +119,10 @@ void ReadTelnetLink(const QString& link, CommandLine& line) {
     }
   }
   // A link may carry a name's characters percent-encoded (and a zone as %25).
-  host = QString::fromUtf8(QByteArray::fromPercentEncoding(host.toUtf8()));
+  if (const QString wrong = DecodeHost(host, bracketed); !wrong.isEmpty()) {
+    line.error = wrong;
+    return;
+  }
   if (host.isEmpty()) {
     line.error = QStringLiteral("the telnet link has no host");
     return;
@@ -151,6 +185,21 @@ QString ReadHistory(const QString& value, CommandLine& line) {
   return {};
 }
 
+QString ReadInputMode(const QString& name, std::optional<InputMode>& mode, const char* option) {
+  mode = InputModeFromName(name.toLower().toStdString());
+  if (mode) return {};
+  return QStringLiteral("%1 takes auto, on or off, not \"%2\"")
+      .arg(QLatin1String(option), name.left(40));
+}
+
+QString ReadLocalEcho(const QString& name, CommandLine& line) {
+  return ReadInputMode(name, line.localEcho, "--local-echo");
+}
+
+QString ReadLineMode(const QString& name, CommandLine& line) {
+  return ReadInputMode(name, line.lineMode, "--line-mode");
+}
+
 struct ValueOption {
   QLatin1String name;
   const char* missing;  // the message when the value is missing
@@ -164,6 +213,8 @@ constexpr ValueOption kValueOptions[] = {
     {QLatin1String("--log"), "--log needs the name of a file", ReadLogPath},
     {QLatin1String("--keepalive"), "--keepalive needs a number of seconds", ReadKeepalive},
     {QLatin1String("--history"), "--history needs a number of lines", ReadHistory},
+    {QLatin1String("--local-echo"), "--local-echo needs auto, on or off", ReadLocalEcho},
+    {QLatin1String("--line-mode"), "--line-mode needs auto, on or off", ReadLineMode},
 };
 
 // Reads the option at arguments[i], moving i past a value taken from the next argument.
@@ -173,6 +224,10 @@ QString ReadOption(const QStringList& arguments, qsizetype& i, CommandLine& line
   const QString& argument = arguments[i];
   if (argument == QLatin1String("--log-raw")) {
     line.logRaw = true;
+    return {};
+  }
+  if (argument == QLatin1String("--raw")) {
+    line.connection = ConnectionType::Raw;
     return {};
   }
   const qsizetype equals = argument.indexOf(u'=');
@@ -194,6 +249,10 @@ void ReadPositional(const QStringList& positional, CommandLine& line) {
   // Links first: a message quoting an argument must never quote one.
   for (const QString& argument : positional) {
     if (IsTelnetLink(argument)) {
+      if (line.connection == ConnectionType::Raw) {
+        line.error = QStringLiteral("a telnet link is a telnet connection; --raw takes HOST PORT");
+        return;
+      }
       if (positional.size() > 1) {
         line.error = QStringLiteral("a telnet link stands alone; its port goes in it (telnet://HOST:PORT)");
         return;
@@ -307,6 +366,15 @@ QString HelpText() {
                            "                 keep the last LINES lines that scrolled off the\n"
                            "                 screen, to scroll back to and find (default 10000;\n"
                            "                 0 keeps none)\n"
+                           "  --raw          no telnet: send and show the bytes as they are, for\n"
+                           "                 HTTP, SMTP, POP3, Redis or IRC by hand\n"
+                           "  --local-echo MODE\n"
+                           "                 show what is typed: auto (until the host echoes it),\n"
+                           "                 on or off (default auto for --raw and xterm, off for\n"
+                           "                 classic telnet)\n"
+                           "  --line-mode MODE\n"
+                           "                 edit each line here and send it on Enter: auto, on\n"
+                           "                 or off (defaults as for --local-echo)\n"
                            "  -h, --help     show this help and exit\n"
                            "  --version      show the version and exit\n"
                            "\n"

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "Charset.h"
+#include "ConnectionOwner.h"
 #include "Emulation.h"
 #include "History.h"
+#include "LineEditor.h"
 
 struct CommandLine {
   enum class Action { Start, Connect, ShowHelp, ShowVersion, Usage };
@@ -25,6 +27,10 @@ struct CommandLine {
   bool logRaw = false;     // --log-raw: every data byte rather than the text
   int keepalive = 0;       // --keepalive SECONDS; 0: off
   int historyLines = History::DefaultLimit;  // --history LINES: lines kept after they scroll off
+  // --raw: no telnet, bytes as they are (a telnet:// link is always telnet).
+  ConnectionType connection = ConnectionType::Telnet;
+  std::optional<InputMode> localEcho;  // --local-echo auto|on|off
+  std::optional<InputMode> lineMode;   // --line-mode auto|on|off
 };
 
 // `arguments` leaves out the program's own name.

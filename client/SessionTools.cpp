@@ -68,20 +68,25 @@ void frmTelnet::BuildSessionMenus(QMenu& mConnection) {
 }
 
 void frmTelnet::UpdateSessionMenus() {
-  mSend->menuAction()->setEnabled(Connected);
-  for (QAction* command : mSend->actions()) command->setEnabled(Connected);
+  const bool telnet = Connected && !engine_.IsRaw();
+  mSend->menuAction()->setEnabled(telnet);
+  for (QAction* command : mSend->actions()) command->setEnabled(telnet);
   mReconnect->setEnabled(lastTarget_.has_value());
 }
 
 void frmTelnet::mReconnect_Click() {
   if (!lastTarget_) return;
-  const auto [host, port] = *lastTarget_;
-  ConnectToHost(host, port);
+  const Target target = *lastTarget_;
+  Connection = target.type;
+  ConnectToHost(target.host, target.port);
 }
 
 // Neither the Send menu nor the keepalive moves the view: the host answers neither on
-// the screen.
-void frmTelnet::SendTelnetCommand(std::uint8_t command) { SendCommandBytes({telnet::IAC, command}); }
+// the screen. A raw connection has no telnet: its keepalive is the socket's probes alone.
+void frmTelnet::SendTelnetCommand(std::uint8_t command) {
+  if (engine_.IsRaw()) return;
+  SendCommandBytes({telnet::IAC, command});
+}
 
 void frmTelnet::SetKeepalive(int seconds) {
   keepalive_.SetInterval(seconds);
@@ -92,7 +97,7 @@ void frmTelnet::SetKeepalive(int seconds) {
 }
 
 QString frmTelnet::DefaultLogPath() const {
-  const QString host = FileNamePart(ToQString(lastTarget_ ? lastTarget_->first : RemoteIPAd));
+  const QString host = FileNamePart(ToQString(lastTarget_ ? lastTarget_->host : RemoteIPAd));
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   const QString name = host.isEmpty() ? QStringLiteral("brindle-%1.log").arg(stamp)
                                       : QStringLiteral("brindle-%1-%2.log").arg(host, stamp);

@@ -52,6 +52,27 @@ void frmTelnet::BuildTerminalMenu() {
     connect(item, &QAction::triggered, this, [this, kind = kind] { SetEmulation(kind); });
     mEmulation[static_cast<std::size_t>(kind)] = item;
   }
+  // Each Auto, On or Off; Auto is on until the host agrees to echo.
+  const std::pair<InputMode, QString> modes[] = {
+      {InputMode::Auto, tr("&Auto")},
+      {InputMode::On, tr("&On")},
+      {InputMode::Off, tr("O&ff")},
+  };
+  const auto addModes = [&](const QString& title, std::array<QAction*, 3>& items,
+                            void (frmTelnet::*set)(InputMode)) {
+    QMenu* submenu = menu->addMenu(title);
+    auto* modeGroup = new QActionGroup(submenu);
+    for (const auto& [mode, text] : modes) {
+      QAction* item = submenu->addAction(text);
+      item->setCheckable(true);
+      modeGroup->addAction(item);
+      connect(item, &QAction::triggered, this, [this, set, mode = mode] { (this->*set)(mode); });
+      items[static_cast<std::size_t>(mode)] = item;
+    }
+  };
+  addModes(tr("Local e&cho"), mLocalEcho, &frmTelnet::SetLocalEcho);
+  addModes(tr("&Line editing"), mLineEditing, &frmTelnet::SetLineEditing);
+  UpdateInputMenus();
 }
 
 void frmTelnet::SetEmulation(Emulation emulation) {
@@ -131,6 +152,7 @@ void frmTelnet::ApplyEmulation(Emulation emulation) {
                    Qt::MSWindowsFixedSizeDialogHint);
     terminal_.InitTerminal();
   }
+  UpdateInputMenus();
   // New window flags hide a shown window.
   if (shown) show();
 }
@@ -158,8 +180,9 @@ XtermKeyModes frmTelnet::KeyModes(const QKeyEvent* event) const {
   keys.ApplicationCursor = modes.ApplicationCursor;
   keys.ApplicationKeypad = modes.ApplicationKeypad;
   keys.BracketedPaste = modes.BracketedPaste;
-  // Enter's CR goes out alone once the host takes binary data from us.
-  keys.BinaryIn = engine_.State().BinaryOut;
+  // Enter's CR goes out alone once the host takes binary data from us, and always on a
+  // raw connection, which has no telnet form of a bare CR.
+  keys.BinaryIn = engine_.State().BinaryOut || engine_.IsRaw();
   // Only X tells Num Lock in a key event; elsewhere it counts as on.
   if (event && QGuiApplication::platformName() == QLatin1String("xcb")) {
     keys.NumLock = (event->nativeModifiers() & kX11NumLock) != 0;
@@ -168,7 +191,7 @@ XtermKeyModes frmTelnet::KeyModes(const QKeyEvent* event) const {
 }
 
 void frmTelnet::XtermKeyPress(const QKeyEvent& event) {
-  SendKeystroke(XtermKeystroke(event.key(), event.modifiers(), event.text(), KeyModes(&event),
+  SendTyped(XtermKeystroke(event.key(), event.modifiers(), event.text(), KeyModes(&event),
                                xterm_.Charset()));
 }
 

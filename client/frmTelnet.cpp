@@ -152,8 +152,11 @@ void frmTelnet::statTCP_Change() {
 void frmTelnet::DoConnect() {
   if (Connecting) return;
   Connecting = true;
-  lastTarget_.emplace(RemoteIPAd, RemotePort);
+  lastTarget_ = Target{RemoteIPAd, RemotePort, Connection};
+  engine_.UseRaw(Connection == ConnectionType::Raw);
+  lineEditor_.TakeLine();  // what was typed for the last connection is not this one's
   UpdateSessionMenus();
+  UpdateInputMenus();
   if (telnetTrace_.IsOn()) telnetTrace_.Line(text::LineBreak, text::DoConnect, SecondsOfDay());
 
   TcpClient& client = *winsockClient_;
@@ -181,8 +184,10 @@ void frmTelnet::WinsockClient_Connect() {
                       text::CloseSpace, text::Open, client.RemoteHostIP(), text::CloseSpace,
                       text::Open, client.RemotePort(), text::Close);
   }
-  telnetTrace_.Line(text::InitialOffer, " ", text::SentOfferDo);
-  telnetTrace_.Line(text::InitialOffer, " ", text::SentOfferWill);
+  if (!engine_.IsRaw()) {
+    telnetTrace_.Line(text::InitialOffer, " ", text::SentOfferDo);
+    telnetTrace_.Line(text::InitialOffer, " ", text::SentOfferWill);
+  }
   engine_.SendConnectOffer();
   Connected = true;
   keepalive_.SetSessionUp(true);
@@ -223,6 +228,8 @@ void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
     ShowXtermCursor();
   }
   Receiving = false;
+  // The host may just have agreed to echo, which ends line editing where it is Auto.
+  if (!lineEditor_.Empty()) FlushLineEditor();
 }
 
 void frmTelnet::cmdHelp_Click() { ShowHelp(this, QCoreApplication::applicationDirPath()); }
@@ -243,7 +250,7 @@ void frmTelnet::mSettings_Click() {
 }
 
 ConnectionOwner::Variables frmTelnet::PublicVariables() {
-  return {RemotePort, TraceTelnet, Tracevt100, *statTCP};
+  return {RemotePort, TraceTelnet, Tracevt100, *statTCP, Connection};
 }
 
 void frmTelnet::ConnectToHost(const std::string& host, std::int32_t port) {
@@ -273,10 +280,10 @@ void frmTelnet::mPaste_Click() { PasteText(QGuiApplication::clipboard()->text())
 
 void frmTelnet::PasteText(const QString& text) {
   if (active_ == Emulation::Xterm) {
-    SendKeystroke(XtermPasteBytes(text, KeyModes(nullptr), xterm_.Charset()));
+    SendTyped(XtermPasteBytes(text, KeyModes(nullptr), xterm_.Charset()));
     return;
   }
-  SendKeystroke(GetPasteBytes(text, terminal_.Charset()));
+  SendTyped(GetPasteBytes(text, terminal_.Charset()));
 }
 
 void frmTelnet::WinsockClient_Close() {
@@ -374,7 +381,7 @@ void frmTelnet::keyPressEvent(QKeyEvent* event) {
   if (active_ == Emulation::Xterm) {
     XtermKeyPress(*event);
   } else {
-    SendKeystroke(keyboard_.Keystroke(event->key(), event->modifiers(), event->text()));
+    SendTyped(keyboard_.Keystroke(event->key(), event->modifiers(), event->text()));
   }
   event->accept();
 }
@@ -386,11 +393,92 @@ void frmTelnet::keyReleaseEvent(QKeyEvent* event) {
 
 bool frmTelnet::focusNextPrevChild(bool /*next*/) { return false; }
 
+void frmTelnet::SendTyped(const ByteString& bytes) {
+  if (bytes.empty() || !Connected) return;
+  const charset::Kind kind = active_ == Emulation::Xterm ? xterm_.Charset() : terminal_.Charset();
+  if (LineEditingOn()) {
+    view_->ScrollToLive();
+    const LineEditor::Result edited = lineEditor_.Take(bytes, kind);
+    if (LocalEchoOn()) EchoLocally(edited.echo);
+    SendKeystroke(edited.send);
+    return;
+  }
+  if (!lineEditor_.Empty()) FlushLineEditor();
+  if (LocalEchoOn()) {
+    view_->ScrollToLive();
+    EchoLocally(EchoOfTyped(bytes));
+  }
+  SendKeystroke(bytes);
+}
+
+void frmTelnet::FlushLineEditor() {
+  if (LineEditingOn()) return;
+  SendKeystroke(lineEditor_.TakeLine());
+}
+
+void frmTelnet::EchoLocally(const ByteString& bytes) {
+  if (bytes.empty()) return;
+  if (active_ == Emulation::Xterm) {
+    xterm_.Receive(bytes.data(), bytes.size());
+    ShowXtermCursor();
+    return;
+  }
+  Receiving = true;
+  terminal_.CursorHold(true);
+  for (const std::uint8_t b : bytes) {
+    // Drawn as typed: a 255 here is a character, never a command.
+    if (terminal_.ProcessDataByte<true>(b) != telnet::StateData) terminal_.ReceiveByte255();
+  }
+  terminal_.FlushPrinted();
+  terminal_.CursorHold(false);
+  Receiving = false;
+}
+
+InputMode frmTelnet::LocalEchoMode() const {
+  if (localEchoChosen_) return *localEchoChosen_;
+  return engine_.IsRaw() || active_ == Emulation::Xterm ? InputMode::Auto : InputMode::Off;
+}
+
+InputMode frmTelnet::LineEditingMode() const {
+  if (lineEditingChosen_) return *lineEditingChosen_;
+  return engine_.IsRaw() || active_ == Emulation::Xterm ? InputMode::Auto : InputMode::Off;
+}
+
+namespace {
+bool IsOn(InputMode mode, bool hostEchoes) {
+  return mode == InputMode::On || (mode == InputMode::Auto && !hostEchoes);
+}
+}  // namespace
+
+bool frmTelnet::LocalEchoOn() const { return IsOn(LocalEchoMode(), engine_.State().HostEchoes); }
+
+bool frmTelnet::LineEditingOn() const {
+  return IsOn(LineEditingMode(), engine_.State().HostEchoes);
+}
+
+void frmTelnet::SetLocalEcho(InputMode mode) {
+  localEchoChosen_ = mode;
+  UpdateInputMenus();
+}
+
+void frmTelnet::SetLineEditing(InputMode mode) {
+  lineEditingChosen_ = mode;
+  UpdateInputMenus();
+  if (!lineEditor_.Empty()) FlushLineEditor();
+}
+
+void frmTelnet::UpdateInputMenus() {
+  mLocalEcho[static_cast<std::size_t>(LocalEchoMode())]->setChecked(true);
+  mLineEditing[static_cast<std::size_t>(LineEditingMode())]->setChecked(true);
+}
+
 void frmTelnet::SendKeystroke(const ByteString& bytes) {
   if (bytes.empty() || !Connected) return;
   // What goes to the host is answered on the screen: the view shows it first.
   view_->ScrollToLive();
-  if (std::find(bytes.begin(), bytes.end(), telnet::IAC) == bytes.end()) [[likely]] {
+  // A raw connection has no telnet: 255 is a byte like any other.
+  if (engine_.IsRaw() || std::find(bytes.begin(), bytes.end(), telnet::IAC) == bytes.end())
+      [[likely]] {
     SendCommandBytes(bytes);
     return;
   }

@@ -14,6 +14,7 @@
 #include "Emulation.h"
 #include "Keepalive.h"
 #include "Keyboard.h"
+#include "LineEditor.h"
 #include "SessionLog.h"
 #include "StatusPanels.h"
 #include "TcpClient.h"
@@ -49,6 +50,8 @@ class frmTelnet final : public QMainWindow,
   std::int32_t RemotePort = 23;
   bool TraceTelnet = false;
   bool Tracevt100 = false;
+  // The type of the next connection: the dialog's choice, or --raw.
+  ConnectionType Connection = ConnectionType::Telnet;
 
   // The hidden field that carries the connect request: "0" then "1".
   QLineEdit* statTCP = nullptr;
@@ -85,6 +88,9 @@ class frmTelnet final : public QMainWindow,
   std::array<QAction*, 3> mCharset{};
   // Terminal > Emulation: Classic, xterm, by Emulation.
   std::array<QAction*, 2> mEmulation{};
+  // Terminal > Local echo and Terminal > Line editing: Auto, On, Off, by InputMode.
+  std::array<QAction*, 3> mLocalEcho{};
+  std::array<QAction*, 3> mLineEditing{};
   // For people who keep equipment running: again to the last host, telnet commands,
   // the session log and the keepalive.
   QAction* mReconnect = nullptr;
@@ -105,6 +111,17 @@ class frmTelnet final : public QMainWindow,
   void SetEmulation(Emulation emulation);
   Emulation CurrentEmulation() const { return active_; }
   Emulation ChosenEmulation() const { return chosen_; }
+  // Local echo and line editing as chosen, from now on. Until a choice is made each
+  // is Auto on a raw connection and in the xterm emulation, and Off for the classic
+  // emulation's telnet, which shows only what the host echoes; the menus' ticks show
+  // the mode in force.
+  void SetLocalEcho(InputMode mode);
+  void SetLineEditing(InputMode mode);
+  InputMode LocalEchoMode() const;
+  InputMode LineEditingMode() const;
+  // Whether each is on now: Auto is on while the host does not echo.
+  bool LocalEchoOn() const;
+  bool LineEditingOn() const;
   // Edit: the selected cells to the clipboard and the primary selection; the clipboard
   // to the host.
   void mCopy_Click();
@@ -115,7 +132,8 @@ class frmTelnet final : public QMainWindow,
   // Connect > Reconnect: the steps of the Remote host dialog's Connect, with the host
   // and port of the last connection attempt.
   void mReconnect_Click();
-  // Connect > Send: IAC and the command byte in one message, while connected.
+  // Connect > Send: IAC and the command byte in one message, while connected (never on
+  // a raw connection, which has no telnet).
   void SendTelnetCommand(std::uint8_t command);
   // Connect > Log session...: asks for a file and starts logging, or ends the log.
   void mLog_Click();
@@ -189,8 +207,18 @@ class frmTelnet final : public QMainWindow,
   void ShowXtermCursor();
   void Form_Load();
   void statTCP_Change();
-  // What the user types or pastes: one message, and only while connected. Data: a
-  // 255 in it goes out doubled, so the host reads it as the byte and not as IAC.
+  // What the user types or pastes, through local echo and line editing where they are
+  // on, to SendKeystroke.
+  void SendTyped(const ByteString& bytes);
+  // Shows `bytes` as if the host had sent them, through the terminal in force: so the
+  // text log has them too, and the raw log, the host's bytes alone, has not.
+  void EchoLocally(const ByteString& bytes);
+  // A line left in the editor when line editing went off goes to the host as it is.
+  void FlushLineEditor();
+  void UpdateInputMenus();
+  // What goes to the host as data: one message, and only while connected. On a telnet
+  // connection a 255 in it goes out doubled, so the host reads it as the byte and not
+  // as IAC.
   void SendKeystroke(const ByteString& bytes);
   // A telnet command as it is, in one message, while connected.
   void SendCommandBytes(const ByteString& bytes);
@@ -230,8 +258,16 @@ class frmTelnet final : public QMainWindow,
   std::array<std::uint8_t, 32768> batch_{};
   bool shownOnce_ = false;
   QPointer<frmTCPIP> remoteHost_;
-  // Host and port of the last connection attempt, for Reconnect.
-  std::optional<std::pair<std::string, std::int32_t>> lastTarget_;
+  // Host, port and type of the last connection attempt, for Reconnect.
+  struct Target {
+    std::string host;
+    std::int32_t port;
+    ConnectionType type;
+  };
+  std::optional<Target> lastTarget_;
+  std::optional<InputMode> localEchoChosen_;
+  std::optional<InputMode> lineEditingChosen_;
+  LineEditor lineEditor_;
   std::unique_ptr<SessionLog> log_;
   // Set once the log has marked the start of the connection that stands.
   bool logMarkedStart_ = false;

@@ -125,6 +125,9 @@ int main(int argc, char* argv[]) {
   }
   if (line.emulation != Emulation::Classic) window.SetEmulation(line.emulation);
   if (line.charset) window.SetCharset(*line.charset);
+  window.Connection = line.connection;
+  if (line.localEcho) window.SetLocalEcho(*line.localEcho);
+  if (line.lineMode) window.SetLineEditing(*line.lineMode);
   window.show();
   // As if the Remote host dialog had been filled in and Connect pressed.
   if (line.action == CommandLine::Action::Connect) window.ConnectToHost(line.host, line.port);

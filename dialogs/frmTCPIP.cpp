@@ -7,15 +7,18 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 
 #include "PortNumber.h"
 #include "Twips.h"
 
 namespace {
-// The whole client area, as the controls' margins of 120 twips show.
+// The whole client area, as the controls' margins of 120 twips show: the layout it
+// always had, and a row below it for the connection's type.
 constexpr int kWidthTwips = 3615;
-constexpr int kHeightTwips = 1470;
+constexpr int kTypeRowTop = 1455;
+constexpr int kHeightTwips = kTypeRowTop + 255 + 120;
 
 void Place(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(PixelRectFromTwips(left, top, width, height));
@@ -56,6 +59,13 @@ frmTCPIP::frmTCPIP(ConnectionOwner& owner, QWidget* parent)
     b->setAutoDefault(false);
     b->hide();
   }
+  lblConnection = new QLabel(tr("Connection"), this);
+  Place(lblConnection, 120, kTypeRowTop, 975, 255);
+  optTelnet = new QRadioButton(tr("&Telnet"), this);
+  Place(optTelnet, 1200, kTypeRowTop, 855, 255);
+  optRaw = new QRadioButton(tr("&Raw"), this);
+  Place(optRaw, 2640, kTypeRowTop, 855, 255);
+  optRaw->setToolTip(tr("No telnet: bytes as they are, for HTTP, SMTP, POP3, Redis or IRC"));
   for (QLabel* label : Label1) {
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -66,6 +76,8 @@ frmTCPIP::frmTCPIP(ConnectionOwner& owner, QWidget* parent)
   setTabOrder(txtPort, Check1);
   setTabOrder(Check1, cmdConnect);
   setTabOrder(cmdConnect, cmdCancel);
+  setTabOrder(cmdCancel, optTelnet);
+  setTabOrder(optTelnet, optRaw);
   txtRemoteAddress->setFocus();
   txtRemoteAddress->installEventFilter(this);
   txtPort->installEventFilter(this);
@@ -95,6 +107,7 @@ void frmTCPIP::Form_Load() {
   main.statTCP.setText(QStringLiteral("0"));
   txtPort->setText(QString::number(main.RemotePort));
   Check1->setChecked(main.TraceTelnet);
+  (main.Connection == ConnectionType::Raw ? optRaw : optTelnet)->setChecked(true);
 }
 
 bool frmTCPIP::eventFilter(QObject* watched, QEvent* event) {
@@ -153,6 +166,8 @@ void frmTCPIP::cmdConnect_Click() {
     return;
   }
 
+  owner_.PublicVariables().Connection =
+      optRaw->isChecked() ? ConnectionType::Raw : ConnectionType::Telnet;
   owner_.ConnectToHost(host.toStdString(), *port);
   close();
 }

@@ -10,6 +10,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 class frmTCPIP final : public QDialog {
   Q_OBJECT
@@ -26,6 +27,10 @@ class frmTCPIP final : public QDialog {
   QPushButton* cmdCancel = nullptr;
   // Never shown and without a part in the dialog's behaviour.
   std::array<QPushButton*, 2> cmdOKCancel{};
+  // Below the rest: the connection's type, Telnet or Raw, stored by Connect.
+  QLabel* lblConnection = nullptr;
+  QRadioButton* optTelnet = nullptr;
+  QRadioButton* optRaw = nullptr;
 
   void cmdConnect_Click();
   void cmdCancel_Click();

@@ -6,6 +6,7 @@
 #include "CaseFold.h"
 #include "CellSurface.h"
 #include "CellText.h"
+#include "Normalize.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ const ByteTable& ShownBytes(bool folded) {
 }  // namespace
 
 void Finder::Search(std::u32string_view pattern, bool matchCase) {
-  pattern_.assign(pattern);
+  // Both sides in NFC, then folded: "é" typed finds "e" and its accent on the screen.
+  pattern_ = unicode::ToNfc(pattern);
   matchCase_ = matchCase;
   if (!matchCase_) {
     for (char32_t& ch : pattern_) ch = casefold::Fold(ch);
@@ -67,22 +69,26 @@ void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
     for (int c = 0; c < columns; ++c) text_[static_cast<std::size_t>(c)] = shown[cells[c].Glyph];
     length = static_cast<std::size_t>(columns);
   } else {
-    // The characters the cells show, folded as they come.
-    const auto put = [this, &length](char32_t ch) {
-      text_[length++] = matchCase_ ? ch : casefold::Fold(ch);
-    };
+    // The characters the cells show, folded as they come. A byte's character is
+    // never one that NFC changes; a cluster's may be.
+    char32_t* const text = text_.data();
+    std::uint16_t* const cellOf = cellOf_.data();
+    bool unstable = false;
     for (int c = 0; c < columns; ++c) {
       const Cell& cell = cells[c];
-      const std::size_t from = length;
+      const auto cell16 = static_cast<std::uint16_t>(c);
       if (!(cell.Flags & CellCluster)) {
-        text_[length++] = shown[cell.Glyph];  // the same character, from the table
-      } else {
-        ForEachCellCharacter(cell, &row.ClusterAt(c), put);
+        cellOf[length] = cell16;
+        text[length++] = shown[cell.Glyph];  // the same character, from the table
+        continue;
       }
-      std::fill(cellOf_.begin() + static_cast<std::ptrdiff_t>(from),
-                cellOf_.begin() + static_cast<std::ptrdiff_t>(length),
-                static_cast<std::uint16_t>(c));
+      ForEachCellCharacter(cell, &row.ClusterAt(c), [&](char32_t ch) {
+        unstable |= unicode::NfcUnstable(ch);
+        cellOf[length] = cell16;
+        text[length++] = matchCase_ ? ch : casefold::Fold(ch);
+      });
     }
+    if (unstable) length = ComposeRow(row);
   }
   const std::u32string_view text(text_.data(), length);
   const std::size_t size = pattern_.size();
@@ -98,6 +104,25 @@ void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
     if (cells[to].Flags & CellWideLeft) ++to;
     matches_.push_back({{line, from}, to - from + 1});
   }
+}
+
+std::size_t Finder::ComposeRow(const GridRow& row) {
+  raw_.clear();
+  rawCells_.clear();
+  for (int c = 0; c < row.Width; ++c) {
+    AppendCellCharacters(row, c, raw_);
+    rawCells_.resize(raw_.size(), static_cast<std::uint16_t>(c));
+  }
+  unicode::ToNfc(raw_, composed_, &origin_);
+  if (text_.size() < composed_.size()) {
+    text_.resize(composed_.size());
+    cellOf_.resize(composed_.size());
+  }
+  for (std::size_t i = 0; i < composed_.size(); ++i) {
+    text_[i] = matchCase_ ? composed_[i] : casefold::Fold(composed_[i]);
+    cellOf_[i] = rawCells_[origin_[i]];
+  }
+  return composed_.size();
 }
 
 std::pair<std::size_t, std::size_t> Finder::MatchesOn(std::uint64_t first,

@@ -1,7 +1,8 @@
 #pragma once
 // Finding text in the lines of a cell grid: its history and its screen. A match lies
 // within one line; its text is the characters the cells show (CellText.h),
-// so a character of any character set is found as it is shown. Matches are kept in
+// so a character of any character set is found as it is shown. Both the pattern and
+// the lines are compared in NFC, so canonically equivalent texts match. Matches are kept in
 // the order of the text, oldest line first, and do not overlap.
 //
 // History lines never change once pushed, so after the first search only the lines
@@ -55,6 +56,8 @@ class Finder {
   // Appends the matches on lines first to end - 1.
   void SearchLines(std::uint64_t first, std::uint64_t end);
   void SearchRow(const GridRow& row, std::uint64_t line);
+  // The row's text in NFC into text_ and cellOf_, folded unless matchCase_; its length.
+  std::size_t ComposeRow(const GridRow& row);
 
   const CellSurface& surface_;
   std::u32string pattern_;  // folded unless matchCase_
@@ -68,4 +71,10 @@ class Finder {
   // widest row searched, and kept.
   std::vector<char32_t> text_;
   std::vector<std::uint16_t> cellOf_;
+  // A row that NFC changes: its characters as shown and their cells, and in NFC with
+  // the index of the character each began with.
+  std::u32string raw_;
+  std::vector<std::uint16_t> rawCells_;
+  std::u32string composed_;
+  std::vector<std::uint32_t> origin_;
 };

@@ -67,6 +67,22 @@ void TelnetEngine::DispatchXterm(const std::uint8_t* bytes, std::size_t count, D
   }
 }
 
+void TelnetEngine::DispatchRaw(const std::uint8_t* bytes, std::size_t count, DataTap* tap) {
+  if (tap) tap->TapData(bytes, count);
+  if (xterm_) {
+    xterm_->Receive(bytes, count);
+    return;
+  }
+  vt100::Terminal& terminal = terminal_;
+  for (std::size_t i = 0; i < count; ++i) {
+    // The classic data path takes 255 for IAC; here it is a character like any other.
+    const std::uint8_t next =
+        tap ? terminal.ProcessDataByte<true>(bytes[i]) : terminal.ProcessDataByte(bytes[i]);
+    if (next != StateData) terminal.ReceiveByte255();
+  }
+  if (tap) terminal.FlushPrinted();
+}
+
 ByteString TelnetEngine::WindowSizeMessage() const {
   ByteString out{IAC, SB, OptNaws};
   const CellSurface& grid = xterm_->Grid();
@@ -86,6 +102,12 @@ void TelnetEngine::SendWindowSize() {
 }
 
 // Every state but StateData; Dispatch handles that one itself.
+void TelnetEngine::DispatchCommandByte(std::uint8_t b, DataTap& tap) {
+  const bool iacIac = TelnetState == StateCommand && b == IAC;
+  DispatchCommandByte(b);
+  if (iacIac && ClassicTakesIacData()) tap.TapData(&b, 1);
+}
+
 void TelnetEngine::DispatchCommandByte(std::uint8_t b) {
   std::uint8_t next;
   switch (TelnetState) {
@@ -114,9 +136,15 @@ std::uint8_t TelnetEngine::HandleCommand(std::uint8_t b) {
       return StateSubneg;
     case SE:
       EndOfSubnegotiation();
+      if (!xterm_) terminal_.EndCharacter();
+      return StateData;
+    case IAC:
+      // The data byte 255, where the classic terminal's character set makes it a
+      // character of its own; in Windows-1252 a doubled IAC is dropped.
+      if (ClassicTakesIacData()) terminal_.ReceiveByte255();
       return StateData;
     default:
-      // IAC IAC, NOP, DM, BRK, IP, AO, AYT, EC, EL, GA and anything below 240.
+      // NOP, DM, BRK, IP, AO, AYT, EC, EL, GA and anything below 240.
       return StateData;
   }
 }
@@ -155,6 +183,8 @@ void TelnetEngine::SendConnectOffer() {
   BinaryIn = false;
   BinaryOut = false;
   NawsAgreed = false;
+  HostEchoes = false;
+  if (raw_) return;
   Send({IAC, DO, OptEcho, IAC, DO, OptSuppressGoAhead, IAC, WILL, OptNaws, IAC, WILL,
         OptTerminalType, IAC, WILL, OptTerminalSpeed});
 }
@@ -247,6 +277,7 @@ std::uint8_t TelnetEngine::HandleWill(std::uint8_t option) {
         Send({IAC, DO, OptEcho});
         SentDoEcho = true;
       }
+      HostEchoes = true;
       break;
     case OptSuppressGoAhead:
       if (!SentDoSga) {
@@ -273,6 +304,7 @@ std::uint8_t TelnetEngine::HandleWont(std::uint8_t option) {
         Send({IAC, DONT, OptEcho});
         SentDoEcho = false;
       }
+      HostEchoes = false;
       break;
     case OptSuppressGoAhead:
       // Answered every time; it also lets the next DO SUPPRESS-GO-AHEAD be agreed again.

@@ -47,6 +47,10 @@ struct EngineState {
   bool BinaryIn = false;
   bool BinaryOut = false;
   bool NawsAgreed = false;
+
+  // The host said WILL ECHO, and has not said WONT ECHO since: it shows what is typed,
+  // which ends the window's local echo and line editing where they are Auto.
+  bool HostEchoes = false;
 };
 
 class TelnetEngine : private EngineState {
@@ -71,12 +75,21 @@ class TelnetEngine : private EngineState {
   // terminal type XTERM-256COLOR, BINARY both ways, the real window size.
   void UseXterm(xterm::Terminal* xterm) { xterm_ = xterm; }
   bool InXterm() const { return xterm_ != nullptr; }
+  // A raw connection, for a service that speaks no telnet (HTTP, SMTP, Redis by hand):
+  // nothing is offered, answered or taken out, and every byte, 255 included, is data
+  // for the terminal in force. The window sends what is typed as it is, too.
+  void UseRaw(bool raw) { raw_ = raw; }
+  bool IsRaw() const { return raw_; }
   // Tells the host the window's size, if it asked for it (xterm emulation).
   void SendWindowSize();
 
   // The dispatch step for each byte of a received batch in turn, every one handled
   // to the end before the next is looked at.
   void DispatchAll(const std::uint8_t* bytes, std::size_t count) {
+    if (raw_) [[unlikely]] {
+      DispatchRaw(bytes, count, nullptr);
+      return;
+    }
     if (xterm_) [[unlikely]] {
       DispatchXterm(bytes, count, nullptr);
       return;
@@ -116,10 +129,15 @@ class TelnetEngine : private EngineState {
 
   // The same while the session is logged: the data bytes are also handed to `tap`,
   // in runs (a run ends where a byte starts a command, IAC outside an escape
-  // sequence, or the batch ends), and what the terminal prints is told to its print
-  // observer. An overload of its own, so that the batch without a log runs the loop
-  // above untouched; inline like it, so that the terminal's drawing inlines here too.
+  // sequence, or the batch ends; a doubled IAC the terminal takes as 255 is one of its
+  // own), and what the terminal prints is told to its print observer. An overload of
+  // its own, so that the batch without a log runs the loop above untouched; inline
+  // like it, so that the terminal's drawing inlines here too.
   void DispatchAll(const std::uint8_t* bytes, std::size_t count, DataTap& tap) {
+    if (raw_) [[unlikely]] {
+      DispatchRaw(bytes, count, &tap);
+      return;
+    }
     if (xterm_) [[unlikely]] {
       DispatchXterm(bytes, count, &tap);
       return;
@@ -148,7 +166,7 @@ class TelnetEngine : private EngineState {
         if (i > run) tap.TapData(bytes + run, i - run);
       } else {
         TelnetState = state;
-        DispatchCommandByte(bytes[i]);
+        DispatchCommandByte(bytes[i], tap);
         state = TelnetState;
       }
       run = i + 1;
@@ -158,7 +176,8 @@ class TelnetEngine : private EngineState {
     terminal.FlushPrinted();
   }
 
-  // Run once the TCP connection is up: fresh negotiation flags and our opening offer.
+  // Run once the TCP connection is up: fresh negotiation flags and our opening offer
+  // (none on a raw connection).
   void SendConnectOffer();
 
   std::uint8_t HandleCommand(std::uint8_t b);
@@ -175,7 +194,15 @@ class TelnetEngine : private EngineState {
   // between them go to the terminal whole, and a character or a sequence a command
   // cuts goes on after it. IAC IAC is a data byte 255.
   void DispatchXterm(const std::uint8_t* bytes, std::size_t count, DataTap* tap);
+  // A raw connection's: the batch as it is, to the terminal in force.
+  void DispatchRaw(const std::uint8_t* bytes, std::size_t count, DataTap* tap);
   void DispatchCommandByte(std::uint8_t b);
+  // The same while logged: `tap` hears a doubled IAC the terminal takes as the byte 255.
+  void DispatchCommandByte(std::uint8_t b, DataTap& tap);
+  // IAC IAC is the data byte 255 to the classic terminal in code page 437 and UTF-8.
+  bool ClassicTakesIacData() const {
+    return !xterm_ && terminal_.Charset() != charset::Kind::Windows1252;
+  }
   // The window size as NAWS carries it, a 255 in it doubled.
   ByteString WindowSizeMessage() const;
   void EndOfSubnegotiation();
@@ -184,6 +211,7 @@ class TelnetEngine : private EngineState {
 
   vt100::Terminal& terminal_;
   xterm::Terminal* xterm_ = nullptr;
+  bool raw_ = false;
   DataSender& sender_;
   trace::Gate trace_;
 

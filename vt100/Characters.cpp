@@ -28,7 +28,10 @@ std::uint8_t Terminal::ProcessByteInCharset(std::uint8_t b) {
     UpdatePrintSpan();
     return StateData;
   }
-  // Anything else ends a character left open: a control, ESC, IAC, plain ASCII.
+  // IAC starts a telnet command, which is outside the data: a character it comes
+  // between the bytes of goes on after it.
+  if (b == 255) return StateCommand;
+  // Anything else ends a character left open: a control, ESC, plain ASCII.
   if (decoder_.InSequence()) {
     decoder_.Interrupt(print);
     UpdatePrintSpan();
@@ -44,6 +47,34 @@ std::uint8_t Terminal::ProcessByteInCharset(std::uint8_t b) {
     return StateData;
   }
   return ProcessControlOrEscape(b);
+}
+
+void Terminal::ReceiveByte255() {
+  if (InEscape) {
+    ProcessEscapeByte(255);
+    return;
+  }
+  switch (charset_) {
+    case charset::Kind::Utf8:
+      // Never part of a character: it ends one left open, and is one U+FFFD itself.
+      decoder_.Feed(255, [this](char32_t ch) { PrintCharacter(ch); });
+      UpdatePrintSpan();
+      return;
+    case charset::Kind::Cp437:
+      PrintCharacter(charset::Cp437ToUnicode(255));
+      return;
+    case charset::Kind::Windows1252:
+      break;
+  }
+  if (wideShown_) BlankCutHalves(CursorCol, CursorRow, 1);
+  PrintAtCursor(255);
+  NotePrintedByte(255);
+}
+
+void Terminal::EndCharacter() {
+  if (!decoder_.InSequence()) return;
+  decoder_.Interrupt([this](char32_t ch) { PrintCharacter(ch); });
+  UpdatePrintSpan();
 }
 
 void Terminal::PrintCharacter(char32_t ch) {

@@ -223,6 +223,13 @@ class Terminal : private TerminalState {
     if (col != Columns - 1) CursorCol = static_cast<std::int16_t>(col + 1);
   }
   void ScrollUp();
+  // The data byte 255 (IAC IAC from a telnet host, any 255 from a raw one), which
+  // ProcessDataByte takes for IAC: ÿ in Windows-1252, the no-break space in code page
+  // 437, U+FFFD in UTF-8.
+  void ReceiveByte255();
+  // A character of several bytes left open ends as U+FFFD: the end of a telnet
+  // subnegotiation ends it.
+  void EndCharacter();
   // The character set of the bytes received from now on; what is on the screen stays
   // as it was drawn. A character of several bytes left open ends as U+FFFD.
   void SetCharset(charset::Kind kind);

@@ -81,6 +81,22 @@ TEST(CommandLine, EachArgumentListConnectsOrIsRefused) {
       {{"ssh://host"}, Action::Usage, {}, 23, "ssh: links are not telnet links"},
       {{"http://host/", "23"}, Action::Usage, {}, 23, "http: links are not telnet links"},
       {{"host", "a:b@c://"}, Action::Usage, {}, 23, "only telnet:// links are understood"},
+      // What no host holds is refused at once, not by the name lookup later.
+      {{"telnet://b%C3%BCcher.example"}, Action::Connect, "b\u00FCcher.example", 23},
+      {{"telnet://secret%00word"}, Action::Usage, {}, 23, "a character no host name has"},
+      {{"telnet://secret%0Aword"}, Action::Usage, {}, 23, "a character no host name has"},
+      {{"telnet://secret word"}, Action::Usage, {}, 23, "a character no host name has"},
+      {{"telnet://secret%20word:23"}, Action::Usage, {}, 23, "a character no host name has"},
+      {{"telnet://secret%C2%A0word"}, Action::Usage, {}, 23, "a character no host name has"},
+      {{"telnet://secret%7Fword"}, Action::Usage, {}, 23, "a character no host name has"},
+      {{"telnet://secret%2Fword/"}, Action::Usage, {}, 23, "a character no host name has"},
+      {{"telnet://secret%3Aword"}, Action::Usage, {}, 23, "a character no host name has"},
+      {{"telnet://[::1%2F]"}, Action::Usage, {}, 23, "a character no host name has"},
+      {{"telnet://[::1 ]"}, Action::Usage, {}, 23, "a character no host name has"},
+      {{"telnet://secret%zzword"}, Action::Usage, {}, 23, "a \"%\" that is not an escape"},
+      {{"telnet://secret%4"}, Action::Usage, {}, 23, "a \"%\" that is not an escape"},
+      {{"telnet://secret%"}, Action::Usage, {}, 23, "a \"%\" that is not an escape"},
+      {{"telnet://secret%FFword"}, Action::Usage, {}, 23, "is not UTF-8 text"},
       // Lines of history, before or after the host, as one argument or two.
       {{"--history", "500", "host"}, Action::Connect, "host", 23, "", 500},
       {{"host", "2323", "--history=0"}, Action::Connect, "host", 2323, "", 0},
@@ -183,6 +199,43 @@ TEST(CommandLine, LogAndKeepaliveOptions) {
     EXPECT_EQ(line.logPath, row.logPath);
     EXPECT_EQ(line.logRaw, row.logRaw);
     EXPECT_EQ(line.keepalive, row.keepalive);
+  }
+}
+
+// --raw, --local-echo MODE and --line-mode MODE; a telnet link is telnet whatever.
+TEST(CommandLine, RawConnectionsAndInputModes) {
+  const struct {
+    QStringList arguments;
+    Action action;
+    ConnectionType connection;
+    std::optional<InputMode> echo;
+    std::optional<InputMode> lines;
+    const char* error;
+  } rows[] = {
+      {{"--raw", "127.0.0.1", "8000"}, Action::Connect, ConnectionType::Raw, {}, {}, ""},
+      {{"--raw"}, Action::Start, ConnectionType::Raw, {}, {}, ""},
+      {{"host"}, Action::Connect, ConnectionType::Telnet, {}, {}, ""},
+      {{"--local-echo", "on", "--line-mode=OFF", "host"}, Action::Connect, ConnectionType::Telnet,
+       InputMode::On, InputMode::Off, ""},
+      {{"--line-mode", "auto"}, Action::Start, ConnectionType::Telnet, {}, InputMode::Auto, ""},
+      {{"--raw", "telnet://host:25"}, Action::Usage, ConnectionType::Raw, {}, {},
+       "--raw takes HOST PORT"},
+      {{"--local-echo", "yes"}, Action::Usage, ConnectionType::Telnet, {}, {},
+       "--local-echo takes auto, on or off"},
+      {{"--line-mode"}, Action::Usage, ConnectionType::Telnet, {}, {},
+       "--line-mode needs auto, on or off"},
+      {{"--raw=yes", "host"}, Action::Usage, ConnectionType::Telnet, {}, {},
+       "unknown option --raw=yes"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments.join(u'|').toStdString());
+    const CommandLine line = ParseCommandLine(row.arguments);
+    EXPECT_EQ(line.action, row.action);
+    EXPECT_TRUE(line.error.contains(QString::fromUtf8(row.error))) << line.error.toStdString();
+    if (row.action == Action::Usage) continue;
+    EXPECT_EQ(line.connection, row.connection);
+    EXPECT_EQ(line.localEcho, row.echo);
+    EXPECT_EQ(line.lineMode, row.lines);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTest>
 #include <QWheelEvent>
 #include <functional>
@@ -123,6 +124,23 @@ TEST_F(ScrollBack, OutputWhileScrolledBackLeavesTheViewWhereItIs) {
   EXPECT_EQ(Rows(), shown);
   EXPECT_EQ(View().LinesBelow(), 24u + 100u);
   EXPECT_EQ(window->size(), windowSize);
+}
+
+// Telnet commands are answered by nothing on the screen: the keepalive, and the Send
+// menu, leave the view where it is.
+TEST_F(ScrollBack, TheKeepaliveAndTheSendMenuLeaveTheViewWhereItIs) {
+  Key(Qt::Key_PageUp, kShift);
+  const std::vector<std::string> shown = Rows();
+  ASSERT_EQ(shown.front(), "line 53");
+  fake->sends.clear();
+  window->SetKeepalive(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fake->sends.empty(); }, kWaitBoundMs));
+  EXPECT_EQ(fake->sends, (std::vector<ByteString>{{255, 241}}));
+  window->mSend->actions().front()->trigger();
+  EXPECT_EQ(fake->sends.back(), (ByteString{255, 243}));
+  EXPECT_FALSE(View().IsLive());
+  EXPECT_EQ(Rows(), shown);
+  EXPECT_EQ(View().LinesBelow(), 24u);
 }
 
 // Whatever goes to the host is answered on the screen, so it is shown first; a key

@@ -34,6 +34,13 @@ struct XtermWindow : ::testing::Test, WindowRig {
     QTest::sendKeyEvent(QTest::Click, window.get(), key, text, modifiers);
   }
   std::string Row(int row) { return window->View()->RowText(row).trimmed().toStdString(); }
+  // Connected to a host that echoes what is typed, as a shell behind telnetd does: the
+  // keys go out one by one, with no local echo or line editing.
+  void ConnectToEchoingHost() {
+    ConnectNow();
+    fake->RaiseData({IAC, 251, 1});  // WILL ECHO
+    fake->sends.clear();
+  }
 };
 
 TEST_F(XtermWindow, ChosenUnconnectedItTakesOverAtOnceAtXtermsOwnSize) {
@@ -71,7 +78,7 @@ TEST_F(XtermWindow, AChoiceWhileConnectedCountsFromTheNextConnection) {
 }
 
 TEST_F(XtermWindow, KeysWithoutCtrlShiftGoToTheHost) {
-  ConnectNow();
+  ConnectToEchoingHost();
   struct Key {
     const char* name;
     Qt::Key key;
@@ -112,7 +119,7 @@ TEST_F(XtermWindow, KeysWithoutCtrlShiftGoToTheHost) {
 }
 
 TEST_F(XtermWindow, APasteIsBracketedWhenTheHostAsksAndLineBreaksGoAsCr) {
-  ConnectNow();
+  ConnectToEchoingHost();
   fake->RaiseData({IAC, DO, 0});
   fake->RaiseData(ToBytes("\x1b[?2004h"));
   fake->sends.clear();

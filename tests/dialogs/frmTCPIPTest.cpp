@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 
@@ -43,7 +44,8 @@ TEST_F(RemoteHost, IsLaidOutInTwipsWithItsCaptionsAndFlags) {
   frmTCPIP* dialog = Open();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), "Remote host");
-  EXPECT_EQ(dialog->size(), QSize(241, 98));  // 3615 x 1470 twips
+  // 3615 x 1470 twips as it always was, and a row below for the connection's type.
+  EXPECT_EQ(dialog->size(), QSize(241, 122));
   EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
   const Qt::WindowFlags flags = dialog->windowFlags();
   EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
@@ -68,6 +70,9 @@ TEST_F(RemoteHost, IsLaidOutInTwipsWithItsCaptionsAndFlags) {
       {dialog->Check1, "Trace", {8, 64, 65, 17}},
       {dialog->cmdConnect, "&Connect", {80, 64, 57, 25}},
       {dialog->cmdCancel, "Cance&l", {176, 64, 57, 25}},
+      {dialog->lblConnection, "Connection", {8, 97, 65, 17}},
+      {dialog->optTelnet, "&Telnet", {80, 97, 57, 17}},
+      {dialog->optRaw, "&Raw", {176, 97, 57, 17}},
   };
   for (const auto& c : controls) {
     SCOPED_TRACE(c.caption.toStdString());
@@ -219,6 +224,34 @@ TEST_F(RemoteHost, TheTraceBoxSwitchesBothFlagsAtOnce) {
   dialog->cmdCancel->click();
   EXPECT_TRUE(window->TraceTelnet);
   EXPECT_TRUE(window->Tracevt100);
+}
+
+// The type goes to the window with Connect, and only then; the dialog opens with the
+// type the window has.
+TEST_F(RemoteHost, TheConnectionTypeIsStoredByConnect) {
+  frmTCPIP* dialog = Open();
+  EXPECT_TRUE(dialog->optTelnet->isChecked());
+  dialog->optRaw->click();
+  dialog->cmdCancel->click();
+  EXPECT_EQ(window->Connection, ConnectionType::Telnet);
+
+  dialog = Open();
+  EXPECT_TRUE(dialog->optTelnet->isChecked());
+  dialog->optRaw->click();
+  TypeAndEnter(dialog, "service.example", "6379");
+  EXPECT_EQ(window->Connection, ConnectionType::Raw);
+  EXPECT_TRUE(window->Engine().IsRaw());
+  fake->RaiseConnect();
+  EXPECT_TRUE(fake->sends.empty());  // no telnet offer
+
+  dialog = Open();
+  EXPECT_TRUE(dialog->optRaw->isChecked());
+  dialog->optTelnet->click();
+  TypeAndEnter(dialog, "host.example", "23");
+  EXPECT_FALSE(window->Engine().IsRaw());
+  fake->RaiseConnect();
+  ASSERT_EQ(fake->sends.size(), 1u);
+  EXPECT_EQ(fake->sends[0].size(), 15u);  // the offer
 }
 
 TEST_F(RemoteHost, ReopeningShowsTheLastPortAnEmptyHostAndTheTraceBoxAsSet) {

@@ -44,7 +44,9 @@ for display in none offscreen; do
   expect_usage --history -1 host
   # Bad links, as a browser would pass them: the reason never repeats the password.
   for link in telnet://guest:secret@ telnet://guest:secret@host:65536/ \
-      telnet://guest:secret@host/path telnet://guest:secret ssh://guest:secret@host; do
+      telnet://guest:secret@host/path telnet://guest:secret ssh://guest:secret@host \
+      telnet://guest:secret@h%00x 'telnet://secret host' telnet://secret%2Fx telnet://secret%3A23 \
+      telnet://secret%zz; do
     expect_usage "$link"
     ! grep -q secret "$err" || fail "brindle $link ($display) repeated the password: $(cat "$err")"
   done

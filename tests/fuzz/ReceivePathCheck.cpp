@@ -24,8 +24,8 @@ const ByteString kOffer = {IAC, DO,   OptEcho,         IAC, DO,   OptSuppressGoA
                            IAC, WILL, OptTerminalSpeed};
 
 // Characters the data path acts on rather than prints; none may reach a cell. 255
-// never reaches the data path as data at all. NUL is never printed either: a cell
-// holding it holds a cluster, checked apart.
+// reaches it as data only in code page 437 and UTF-8, whose cells hold clusters. NUL
+// is never printed either: a cell holding it holds a cluster, checked apart.
 constexpr bool NeverPrinted(std::uint8_t b) {
   return b == 7 || (b >= 8 && b <= 13) || b == 27 || b == 255;
 }
@@ -507,7 +507,13 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
       if (state == StateData && engine.TelnetState == StateData) {
         dataBytes.push_back(b);
         reference.Feed(&b, 1, kind);
-      } else if (state == StateData) {
+      } else if (state == StateCommand && b == IAC && kind != charset::Kind::Windows1252) {
+        // IAC IAC: the data byte 255, but in Windows-1252.
+        dataBytes.push_back(b);
+        reference.Feed(&b, 1, kind);
+      } else if (state == StateCommand && b == SE) {
+        // Other commands are outside the data; the end of a subnegotiation ends a
+        // character left open.
         reference.Interrupt();
       }
       const auto where = [&] {

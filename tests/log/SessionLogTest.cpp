@@ -53,10 +53,18 @@ const LogRow kRows[] = {
      U8(u8"café € \u00a0© □þ")},
     {"controls: layout kept, NUL and bell left out, the rest as the symbols shown",
      "\x07" "a\x00" "b\x01" "c\x08\x09" "d\x0b\x0c\x7f"s, U8(u8"ab☺c\b\td\v\f⌂")},
-    {"UTF-8, a character cut by a telnet command",
-     "\xc3\xa9t\xc3\xa9 \xe2\x82\xff\xf1\xac \xe4\xb8\xad", U8(u8"été \uFFFD\uFFFD 中"),
+    // A telnet command is outside the data: the character around it stays whole.
+    {"UTF-8, a telnet command between the bytes of a character",
+     "\xc3\xa9t\xc3\xa9 \xe2\x82\xff\xf1\xac \xe4\xb8\xad", U8(u8"été € 中"),
      "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xe4\xb8\xad", charset::Kind::Utf8},
+    {"UTF-8, the end of a subnegotiation ends a character",
+     "\xe2\x82\xff\xfa\x18\x01\xff\xf0\xac", U8(u8"\uFFFD\uFFFD"), "\xe2\x82\xac",
+     charset::Kind::Utf8},
     {"code page 437", "\xdb\xb0\xc9", U8(u8"█░╔"), std::nullopt, charset::Kind::Cp437},
+    // IAC IAC is the byte 255: the no-break space of code page 437, U+FFFD in UTF-8.
+    {"code page 437, IAC IAC", "A\xff\xff" "B", U8(u8"A\u00A0B"), "A\xff" "B",
+     charset::Kind::Cp437},
+    {"UTF-8, IAC IAC", "A\xff\xff" "B", U8(u8"A\uFFFDB"), "A\xff" "B", charset::Kind::Utf8},
 };
 
 // Feeds the stream through a fresh terminal and engine with a log on them, in two

@@ -84,7 +84,15 @@ TEST(Finder, FindsTheTextTheCellsShow) {
        with({{7, U"\u65E5\u672C\u8A9E text"}}), U"\u672C\u8A9E", false, {At(7, 2, 4)}},
       {"a mark is part of its cell's character", with({{7, U"cafe\u0301 cafe"}}), U"cafe\u0301", false,
        {At(7, 0, 4)}},
-      {"a character found without its mark", with({{7, U"cafe\u0301"}}), U"cafe", false, {At(7, 0, 4)}},
+      // Canonically equivalent texts match: "é" as one character or as "e" and its
+      // accent. So "cafe" finds neither form of "café", as it never found the first.
+      {"a character is not found without its mark", with({{7, U"cafe\u0301 caf\u00E9"}}), U"cafe",
+       false, {}},
+      {"precomposed finds decomposed", with({{7, U"cafe\u0301 caf\u00E9"}}), U"caf\u00E9", false,
+       {At(7, 0, 4), At(7, 5, 4)}},
+      {"decomposed finds precomposed", with({{7, U"cafe\u0301 caf\u00E9"}}), U"cafe\u0301", true,
+       {At(7, 0, 4), At(7, 5, 4)}},
+      {"composed, then folded", with({{7, U"CAFE\u0301!"}}), U"caf\u00E9!", false, {At(7, 0, 5)}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

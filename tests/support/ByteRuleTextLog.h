@@ -28,7 +28,8 @@ class ByteRuleTextLog {
         }
         continue;
       }
-      const bool high = b >= 0x80 && b != 255;
+      // 255 comes here only as data (IAC IAC), never as the start of a command.
+      const bool high = b >= 0x80;
       if (high && kind == charset::Kind::Utf8) {
         decoder_.Feed(b, put);
         continue;
@@ -43,9 +44,8 @@ class ByteRuleTextLog {
           inEscape_ = true;
           collected_ = 0;
           break;
-        case 0:    // ignored by the terminal
-        case 7:    // a beep
-        case 255:  // never data outside a sequence: it starts a command
+        case 0:  // ignored by the terminal
+        case 7:  // a beep
           break;
         case 8: case 9: case 10: case 11: case 12: case 13:
           text.push_back(static_cast<char>(b));
@@ -56,7 +56,8 @@ class ByteRuleTextLog {
       }
     }
   }
-  // A telnet command came between two data bytes: a UTF-8 character it cut off ends.
+  // The end of a telnet subnegotiation came between two data bytes: a UTF-8
+  // character it cut off ends.
   void Interrupt() {
     decoder_.Interrupt([this](char32_t ch) { charset::AppendUtf8(ch, text); });
   }

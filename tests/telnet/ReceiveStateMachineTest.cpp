@@ -102,4 +102,45 @@ TEST(ReceiveStateMachine, OversizedSubnegotiationIsBounded) {
   EXPECT_EQ(rig.surface.BeepCount(), 0);  // the 7s were never data
 }
 
+// A raw connection has no telnet: no offer, no answer, every byte is data for the
+// terminal in force and the raw log, 255 included, and the telnet state is left as the
+// last telnet connection left it.
+TEST(RawConnection, EveryByteIsDataAndNothingIsAnswered) {
+  struct Tap : telnet::DataTap {
+    void TapData(const std::uint8_t* bytes, std::size_t count) override {
+      data.insert(data.end(), bytes, bytes + count);
+    }
+    ByteString data;
+  };
+  const ByteString input = Bytes({255, 253, 24, 'A', 255, 255, 255, 250, 24, 1, 255, 240, 'B'});
+  const struct {
+    const char* name;
+    charset::Kind kind;
+    bool xterm;
+    const char* row0;
+  } rows[] = {
+      {"classic, Windows-1252", charset::Kind::Windows1252, false, "ÿý↑Aÿÿÿú↑☺ÿðB"},
+      {"classic, code page 437", charset::Kind::Cp437, false, " ²↑A   ·↑☺ ≡B"},
+      {"classic, UTF-8", charset::Kind::Utf8, false, "��↑A����↑☺��B"},
+      {"xterm, Windows-1252", charset::Kind::Windows1252, true, "ÿýAÿÿÿúÿðB"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TerminalRig rig;
+    if (row.xterm) rig.UseXterm();
+    rig.term.SetCharset(row.kind);
+    rig.xterm.SetCharset(row.kind);
+    rig.Feed(Bytes({255}));  // a telnet command cut off by the last connection
+    rig.engine.UseRaw(true);
+    rig.engine.SendConnectOffer();
+    Tap tap;
+    rig.tap = &tap;
+    for (const std::uint8_t b : input) rig.Feed(ByteString{b});
+    EXPECT_TRUE(rig.sender.sends.empty());
+    EXPECT_EQ(tap.data, input);
+    EXPECT_EQ(rig.Shown(0), row.row0);
+    EXPECT_EQ(rig.engine.State().TelnetState, StateCommand);
+  }
+}
+
 }  // namespace

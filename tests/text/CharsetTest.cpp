@@ -95,6 +95,9 @@ TEST(CellWidth, NarrowWideAndJoining) {
       {U'A', 1},       {U'\u00E9', 1},  {U'\u00AD', 1},  {U'\u2500', 1},  {U'\u042D', 1},
       {U'\u4E2D', 2},  {U'\uFF21', 2},  {U'\U0001F600', 2}, {U'\uAC00', 2}, {U'\U00020000', 2},
       {U'\u0301', 0},  {U'\u20DD', 0},  {U'\u200D', 0},  {U'\uFE0F', 0},  {U'\u0378', 1},
+      // Hangul: the initial takes the syllable's two cells, vowels and finals join it.
+      {U'\u1100', 2},  {U'\u115F', 2},  {U'\u1160', 0},  {U'\u1161', 0},  {U'\u11A8', 0},
+      {U'\u11FF', 0},  {U'\uD7B0', 0},  {U'\uD7FB', 0},  {U'\uD7FC', 1},
   };
   for (const auto& [ch, width] : rows) {
     EXPECT_EQ(charset::CellWidth(ch), width) << std::hex << static_cast<std::uint32_t>(ch);

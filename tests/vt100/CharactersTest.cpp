@@ -37,7 +37,12 @@ TEST(Utf8Screen, DecodedInEverySplitAndInterruptedByWhatIsNotData) {
       {"ESC inside a sequence ends it, then acts",
        Bytes({'a', 0xE4, 0xB8}) + ESC "[Cb", "a\uFFFD b", "0,4"},
       {"CR inside a sequence ends it, then acts", Bytes({'a', 'b', 0xC3, '\r', 'x'}), "xb\uFFFD", "0,1"},
-      {"IAC IAC inside a sequence ends it", Bytes({0xC3, 255, 255, 0xA9}), "\uFFFD\uFFFD", "0,2"},
+      // The data byte 255 is never part of a character: it ends one and is one U+FFFD.
+      {"IAC IAC inside a sequence ends it", Bytes({0xC3, 255, 255, 0xA9}), "\uFFFD\uFFFD\uFFFD",
+       "0,3"},
+      {"a telnet command inside a sequence leaves it whole",
+       Bytes({0xE2, 0x82, 255, 241, 0xAC, 0xF0, 0x9F, 255, 253, 200, 0x98, 255, 251, 1, 0x80}),
+       "€😀", "0,3"},
       {"a subnegotiation inside a sequence ends it",
        Bytes({0xE2, 0x95, 255, 250, 24, 1, 255, 240, 0xAD}), "\uFFFD\uFFFD", "0,2"},
       {"a mark joins the character before", Bytes({}) + "e\xcc\x81x", "e\u0301x", "0,2"},
@@ -49,6 +54,57 @@ TEST(Utf8Screen, DecodedInEverySplitAndInterruptedByWhatIsNotData) {
     EXPECT_EQ(whole.shown.substr(0, whole.shown.find('\n')), row.row0);
     EXPECT_EQ(whole.cursor, row.cursor);
     EXPECT_EQ(whole.model, whole.surface);  // the model and the grid agree, byte for byte
+  }
+}
+
+// Telnet commands are outside the data: between any two bytes of a character they
+// leave it whole. A command's reply goes out as ever.
+TEST(Utf8Screen, ACommandBetweenAnyTwoBytesOfACharacterLeavesItWhole) {
+  const std::string characters[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+  const struct {
+    ByteString command;
+    std::vector<ByteString> sends;
+  } commands[] = {
+      {Bytes({255, 241}), {}},                   // NOP
+      {Bytes({255, 253, 200}), {Bytes({255, 252, 200})}},  // DO 200: WONT 200
+      {Bytes({255, 251, 1, 255, 246}), {}},        // WILL ECHO, then AYT
+  };
+  for (const std::string& character : characters) {
+    for (std::size_t at = 1; at < character.size(); ++at) {
+      for (const auto& command : commands) {
+        const ByteString input = Bytes({}) + character.substr(0, at) + command.command +
+                                 character.substr(at) + "!";
+        SCOPED_TRACE(character + " cut after byte " + std::to_string(at));
+        const Outcome whole = FeedSplit(input, {}, [](TerminalRig& rig) {
+          rig.term.SetCharset(Kind::Utf8);
+          rig.engine.SendConnectOffer();
+        });
+        EXPECT_EQ(whole.shown.substr(0, whole.shown.find('\n')), character + "!");
+        EXPECT_EQ(whole.sends, command.sends);
+        ExpectEverySplitAlike("command", input, InCharset(Kind::Utf8));
+      }
+    }
+  }
+}
+
+// IAC IAC is the data byte 255 where the character set has a character for it; in
+// Windows-1252 a doubled IAC is dropped, as it always was.
+TEST(Byte255, IacIacInEachCharacterSet) {
+  const struct {
+    Kind kind;
+    const char* row0;
+  } rows[] = {
+      {Kind::Windows1252, "AB"},
+      {Kind::Cp437, "A\u00A0B"},
+      {Kind::Utf8, "A\uFFFDB"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(charset::Name(row.kind).data());
+    const ByteString input = Bytes({'A', 255, 255, 'B'});
+    ExpectEverySplitAlike("IAC IAC", input, InCharset(row.kind));
+    const Outcome whole = FeedSplit(input, {}, InCharset(row.kind));
+    EXPECT_EQ(whole.shown.substr(0, whole.shown.find('\n')), row.row0);
+    EXPECT_EQ(whole.model, whole.surface);
   }
 }
 
@@ -75,6 +131,8 @@ TEST(WideCharacters, NeverShownInHalf) {
       {"three marks: the third is dropped", "o\xcc\x88\xcc\x81\xcc\xa3", "o\u0308\u0301", "0,1"},
       {"a mark after a wide character joins it", wide + "\xcc\x81", "中\u0301", "0,2"},
       {"a mark with nothing before it is dropped", "\xcc\x81", "", "0,0"},
+      {"Hangul jamo: the vowel and the final join the initial's two cells",
+       "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8x", "\u1100\u1161\u11A8x", "0,3"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -18,6 +18,7 @@
 #include "AboutBox.h"
 #include "Help.h"
 #include "KeyMap.h"
+#include "Printable.h"
 #include "QtTcpClient.h"
 #include "TerminalFont.h"
 #include "TerminalView.h"
@@ -40,6 +41,8 @@ namespace text = telnet::text;
 
 // What the session log holds is written at least this often.
 constexpr int kLogFlushMs = 1000;
+// How often a log that holds up reading is asked whether its disk has caught up.
+constexpr int kLogHoldMs = 20;
 }  // namespace
 
 frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
@@ -87,7 +90,10 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
 
   logTimer_ = new QTimer(this);
   logTimer_->setInterval(kLogFlushMs);
-  connect(logTimer_, &QTimer::timeout, this, &frmTelnet::FlushLog);
+  connect(logTimer_, &QTimer::timeout, this, &frmTelnet::LogTick);
+  logHold_ = new QTimer(this);
+  logHold_->setInterval(kLogHoldMs);
+  connect(logHold_, &QTimer::timeout, this, &frmTelnet::ResumeAfterLog);
 
   BuildMenus();
   panels_.emplace(*statusBar());
@@ -111,9 +117,9 @@ frmTelnet::~frmTelnet() {
   terminal_.SetPrintObserver(nullptr);
   // Nothing held is lost at exit; there is no window left to show a failure in.
   if (logMarkedStart_) LogNote(tr("Brindle ended"));
-  if (!log_->Flush()) {
-    std::fprintf(stderr, "brindle: logging to %s stopped: %s\n", log_->Path().c_str(),
-                 log_->Reason().c_str());
+  if (!log_->Sync()) {
+    std::fprintf(stderr, "brindle: logging to %s stopped: %s\n",
+                 printable::EscapeControls(log_->Path()).c_str(), log_->Reason().c_str());
   }
 }
 
@@ -208,6 +214,12 @@ void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
   // an event that may never come; `bytesTotal` is covered by that.
   (void)bytesTotal;
   for (;;) {
+    // A log whose disk lags too far behind: what the host sends waits, in order, until
+    // it has caught up. A connection that is over delivers everything.
+    if (log_ && log_->Backlogged() && winsockClient_->State() == SocketState::Connected) [[unlikely]] {
+      logHold_->start();
+      break;
+    }
     const std::int32_t n =
         winsockClient_->GetData(batch_.data(), static_cast<std::int32_t>(batch_.size()));
     if (n <= 0) break;

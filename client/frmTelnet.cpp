@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -284,11 +285,23 @@ void frmTelnet::mCopy_Click() {
 void frmTelnet::mPaste_Click() { PasteText(QGuiApplication::clipboard()->text()); }
 
 void frmTelnet::PasteText(const QString& text) {
-  if (active_ == Emulation::Xterm) {
-    SendKeystroke(XtermPasteBytes(text, KeyModes(nullptr), xterm_.Charset()));
+  if (!Connected) return;
+  const ByteString bytes = active_ == Emulation::Xterm
+                               ? XtermPasteBytes(text, KeyModes(nullptr), xterm_.Charset())
+                               : GetPasteBytes(text, terminal_.Charset());
+  // What waits to be sent is bounded (a host that does not read would otherwise have
+  // each paste pile up), so a paste that would pass the bound is refused, and the
+  // Status panel, where the window tells what became of the connection, says why.
+  const auto size = static_cast<std::int64_t>(bytes.size() + std::count(bytes.begin(), bytes.end(), telnet::IAC));
+  const std::int64_t waiting = winsockClient_->BytesToWrite() + size;
+  if (waiting > TcpClient::SendQueueLimit) {
+    const QLocale english(QLocale::English);
+    panels_->Set(StatusPanels::Status, tr("Paste refused: %1 KB would wait, %2 KB at most")
+                                           .arg(english.toString((waiting + 1023) / 1024),
+                                                english.toString(TcpClient::SendQueueLimit / 1024)));
     return;
   }
-  SendKeystroke(GetPasteBytes(text, terminal_.Charset()));
+  SendKeystroke(bytes);
 }
 
 void frmTelnet::WinsockClient_Close() {

@@ -401,8 +401,9 @@ TEST_F(FaultInjection, AHostThatAsksAndNeverReadsGetsNothingMoreRead) {
       120s));
   EXPECT_TRUE(client.ReadingPaused());
   EXPECT_LT(most, 24 << 20) << "the heap grew by " << most << " bytes";
-  // One batch's replies may pass the bound before reading stops.
-  EXPECT_GE(client.BytesToWrite(), TcpClient::SendQueueLimit);
+  // One batch's replies may pass the bound before reading stops; the system may take
+  // some since, but not enough for reading to resume.
+  EXPECT_GT(client.BytesToWrite(), QtTcpClient::ResumeBelow);
   EXPECT_LE(client.BytesToWrite(), TcpClient::SendQueueLimit + 256 * 1024);
   EXPECT_TRUE(window.IsConnected());
   std::cout << "the host had sent " << sent << " bytes when reading stopped\n";

@@ -48,8 +48,8 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging 
       state.SkipWithError("cannot open /dev/null");
       return;
     }
-    log = SessionLog::Adopt(fd, "/dev/null",
-                            logging == Logging::Raw ? SessionLog::Kind::Raw : SessionLog::Kind::Text);
+    log = SessionLog::Adopt(
+        fd, "/dev/null", logging == Logging::Raw ? SessionLog::Kind::Raw : SessionLog::Kind::Text);
     rig.term.SetPrintObserver(log.get());
     rig.xterm.SetPrintObserver(log.get());
   }

@@ -186,7 +186,8 @@ void frmTelnet::LogTick() {
       // Not from inside the tick: the box waits for the person while ticks go on.
       const QString failure =
           tr("Logging to %1 stopped: %2.").arg(FromPath(ended.Path()), ToQString(ended.Reason()));
-      QTimer::singleShot(0, this, [this, failure] { QMessageBox::warning(this, tr("Brindle"), failure); });
+      QTimer::singleShot(0, this,
+                         [this, failure] { QMessageBox::warning(this, tr("Brindle"), failure); });
     }
     it = endedLogs_.erase(it);
   }

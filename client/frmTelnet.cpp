@@ -217,7 +217,8 @@ void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
   for (;;) {
     // A log whose disk lags too far behind: what the host sends waits, in order, until
     // it has caught up. A connection that is over delivers everything.
-    if (log_ && log_->Backlogged() && winsockClient_->State() == SocketState::Connected) [[unlikely]] {
+    const bool logLags = log_ && log_->Backlogged();
+    if (logLags && winsockClient_->State() == SocketState::Connected) [[unlikely]] {
       logHold_->start();
       break;
     }
@@ -292,13 +293,15 @@ void frmTelnet::PasteText(const QString& text) {
   // What waits to be sent is bounded (a host that does not read would otherwise have
   // each paste pile up), so a paste that would pass the bound is refused, and the
   // Status panel, where the window tells what became of the connection, says why.
-  const auto size = static_cast<std::int64_t>(bytes.size() + std::count(bytes.begin(), bytes.end(), telnet::IAC));
+  const auto size =
+      static_cast<std::int64_t>(bytes.size() + std::count(bytes.begin(), bytes.end(), telnet::IAC));
   const std::int64_t waiting = winsockClient_->BytesToWrite() + size;
   if (waiting > TcpClient::SendQueueLimit) {
     const QLocale english(QLocale::English);
-    panels_->Set(StatusPanels::Status, tr("Paste refused: %1 KB would wait, %2 KB at most")
-                                           .arg(english.toString((waiting + 1023) / 1024),
-                                                english.toString(TcpClient::SendQueueLimit / 1024)));
+    panels_->Set(StatusPanels::Status,
+                 tr("Paste refused: %1 KB would wait, %2 KB at most")
+                     .arg(english.toString((waiting + 1023) / 1024),
+                          english.toString(TcpClient::SendQueueLimit / 1024)));
     return;
   }
   SendKeystroke(bytes);

@@ -39,11 +39,14 @@ std::unique_ptr<SessionLog> SessionLog::Open(const std::string& path, Kind kind,
   // What is there already is looked at before it is opened: opening a device may do
   // something by itself (a tape rewinds), and a FIFO or a link is never taken.
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(NotARegularFile(st.st_mode));
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return refuse(NotARegularFile(st.st_mode));
+  }
   // O_NOFOLLOW: a link put there since is refused by the system itself.
   // O_NONBLOCK: a FIFO put there since would otherwise hold the window in open.
   // Never O_TRUNC: only a file found to be the user's own is emptied.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | (append ? O_APPEND : 0);
+  const int flags =
+      O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | (append ? O_APPEND : 0);
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0600);
@@ -64,7 +67,9 @@ std::unique_ptr<SessionLog> SessionLog::Open(const std::string& path, Kind kind,
   if (!append && st.st_size > 0) {
     // Replace empties what another user keeps only because a folder let it be named
     // here: that is no log of ours to throw away.
-    if (st.st_uid != ::geteuid()) return refuseOpen("Belongs to another user; only a file of your own is replaced");
+    if (st.st_uid != ::geteuid()) {
+      return refuseOpen("Belongs to another user; only a file of your own is replaced");
+    }
     if (::ftruncate(fd, 0) != 0) return refuseOpen(SystemReason(errno));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -211,7 +216,9 @@ void SessionLog::Write() {
     // Writing to a file that was deleted meanwhile succeeds, into nothing: the person
     // would lose the log without a word.
     struct stat st {};
-    if (error == 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0) error = ENOENT;
+    if (error == 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0) {
+      error = ENOENT;
+    }
     const std::lock_guard lock(mutex_);
     if (error != 0) {
       reason_ = SystemReason(error);

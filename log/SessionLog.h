@@ -97,12 +97,12 @@ class SessionLog final : public telnet::DataTap, public PrintObserver {
 
   // Shared with the writer thread.
   mutable std::mutex mutex_;
-  std::condition_variable wake_;     // work for the writer
-  std::condition_variable written_;  // the writer has written a part, failed or finished
-  int fd_;                           // the writer's alone once it runs
-  std::string queued_;               // handed over, not yet taken by the writer
+  std::condition_variable wake_;         // work for the writer
+  std::condition_variable written_;      // the writer has written a part, failed or finished
+  int fd_;                               // the writer's alone once it runs
+  std::string queued_;                   // handed over, not yet taken by the writer
   std::atomic<std::size_t> backlog_{0};  // handed over, not yet written
-  bool finish_ = false;                   // the writer ends once the queue is written
+  bool finish_ = false;                  // the writer ends once the queue is written
   std::atomic<bool> finished_{false};
   std::atomic<bool> failed_{false};
   std::string reason_;  // written by the writer before failed_, read only after it

@@ -82,7 +82,9 @@ bool FindBar::MatchCase() const { return matchCase_->isChecked(); }
 void FindBar::ShowCount(std::uint64_t current, std::uint64_t count, bool more) {
   // Thousands grouped, as the window's other texts are English.
   const QLocale english(QLocale::English);
-  const auto number = [&english](std::uint64_t n) { return english.toString(static_cast<qulonglong>(n)); };
+  const auto number = [&english](std::uint64_t n) {
+    return english.toString(static_cast<qulonglong>(n));
+  };
   if (field_->text().isEmpty()) {
     count_->clear();
   } else if (count == 0) {

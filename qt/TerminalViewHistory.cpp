@@ -110,7 +110,8 @@ void TerminalView::OpenFindBar() {
 
 void TerminalView::SearchPattern() {
   const QList<uint> pattern = findBar_->Pattern().toUcs4();
-  finder_.Search(std::u32string(pattern.begin(), pattern.end()), findBar_->MatchCase(), findFrom_.Line);
+  finder_.Search(std::u32string(pattern.begin(), pattern.end()), findBar_->MatchCase(),
+                 findFrom_.Line);
   const std::optional<std::size_t> index = finder_.LastAtOrBefore(findFrom_);
   current_.reset();
   if (index) {

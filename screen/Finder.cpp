@@ -35,7 +35,8 @@ void Finder::Search(std::u32string_view pattern, bool matchCase, std::uint64_t f
   screenLine_ = surface_.ScreenLine();
   rows_ = surface_.Rows();
   const std::uint64_t end = ScreenEnd();
-  const std::uint64_t at = std::clamp(from == UINT64_MAX ? end : from + 1, surface_.FirstLine(), end);
+  const std::uint64_t at =
+      std::clamp(from == UINT64_MAX ? end : from + 1, surface_.FirstLine(), end);
   StartRunAt(at, at == end);
   GrowOlder();
   GrowNewer(end);
@@ -52,7 +53,9 @@ void Finder::Clear() {
   afterOnScreen_ = 0;
 }
 
-std::uint64_t Finder::ScreenEnd() const { return surface_.ScreenLine() + static_cast<unsigned>(surface_.Rows()); }
+std::uint64_t Finder::ScreenEnd() const {
+  return surface_.ScreenLine() + static_cast<unsigned>(surface_.Rows());
+}
 
 bool Finder::Complete() const { return first_ <= surface_.FirstLine() && end_ >= ScreenEnd(); }
 
@@ -88,7 +91,9 @@ void Finder::GrowNewer(std::uint64_t end) {
     matches_.insert(matches_.end(), found_.begin(), found_.end());
     // The line was counted among those after the run.
     if (end_ < screenLine_) {
-      if (afterInHistory_) *afterInHistory_ -= std::min<std::uint64_t>(*afterInHistory_, found_.size());
+      if (afterInHistory_) {
+        *afterInHistory_ -= std::min<std::uint64_t>(*afterInHistory_, found_.size());
+      }
     } else {
       afterOnScreen_ -= std::min<std::uint64_t>(afterOnScreen_, found_.size());
     }

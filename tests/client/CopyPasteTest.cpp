@@ -261,7 +261,8 @@ TEST_F(CopyPaste, APasteThatWouldPassWhatMayWaitToBeSentIsRefusedAndSaysSo) {
       {"255 doubled, within", kLimit - 10, QString(5, u'\u00ff'), true, ""},
       {"255 doubled, past", kLimit - 10, QString(6, u'\u00ff'), false,
        "Paste refused: 4,097 KB would wait, 4,096 KB at most"},
-      {"a host that never read", 6 << 20, "ls\n", false, "Paste refused: 6,145 KB would wait, 4,096 KB at most"},
+      {"a host that never read", 6 << 20, "ls\n", false,
+       "Paste refused: 6,145 KB would wait, 4,096 KB at most"},
   };
   ConnectNow();
   for (const auto& row : rows) {

@@ -341,8 +341,8 @@ TEST_F(FaultInjection, DisconnectWhileTheHostSendsTenMegabytesWithoutPause) {
 // again, every request it sent is answered, byte for byte, in order.
 TEST_F(FaultInjection, AHostThatAsksAndNeverReadsGetsNothingMoreRead) {
   const ByteString request = {IAC, DO, 32};
-  const ByteString reply = {IAC, WILL, 32,  IAC, SB,  32,  0,   '5', '7', '6', '0',
-                            '0', ',',  '5', '7', '6', '0', '0', IAC, SE};
+  const ByteString reply = {IAC, WILL, 32,  IAC, SB,  32,  0,   '5', '7', '6',
+                            '0', '0',  ',', '5', '7', '6', '0', '0', IAC, SE};
   std::atomic<bool> stopAsking{false};
   std::atomic<std::size_t> sent{0};
   std::atomic<std::size_t> answered{0};  // replies heard, each as it should be
@@ -360,24 +360,28 @@ TEST_F(FaultInjection, AHostThatAsksAndNeverReadsGetsNothingMoreRead) {
       pollfd p{fd, POLLOUT, 0};
       if (::poll(&p, 1, 50) <= 0) return;
       const std::size_t at = sent % requests.size();
-      const ssize_t n = ::send(fd, requests.data() + at, std::min(most, requests.size() - at), MSG_NOSIGNAL);
+      const ssize_t n =
+          ::send(fd, requests.data() + at, std::min(most, requests.size() - at), MSG_NOSIGNAL);
       if (n > 0) sent += static_cast<std::size_t>(n);
     };
     while (!stopAsking && !(tHostStopping && *tHostStopping)) sendSome(requests.size());
-    while (sent % request.size() != 0 && !*tHostStopping) sendSome(request.size() - sent % request.size());
+    while (sent % request.size() != 0 && !*tHostStopping) {
+      sendSome(request.size() - sent % request.size());
+    }
     // Now it reads: the offer, then one reply a request.
     const std::size_t expected = kOffer.size() + sent / request.size() * reply.size();
     std::size_t heard = 0;
     std::uint8_t buffer[65536];
     const auto end = std::chrono::steady_clock::now() + 120s;
-    while (heard < expected && !wrong && std::chrono::steady_clock::now() < end && !*tHostStopping) {
+    while (heard < expected && !wrong && std::chrono::steady_clock::now() < end &&
+           !*tHostStopping) {
       pollfd p{fd, POLLIN, 0};
       if (::poll(&p, 1, 100) <= 0) continue;
       const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i, ++heard) {
-        const std::uint8_t want = heard < kOffer.size() ? kOffer[heard]
-                                                        : reply[(heard - kOffer.size()) % reply.size()];
+        const std::uint8_t want =
+            heard < kOffer.size() ? kOffer[heard] : reply[(heard - kOffer.size()) % reply.size()];
         if (buffer[i] != want) wrong = true;
       }
       answered = heard < kOffer.size() ? 0 : (heard - kOffer.size()) / reply.size();
@@ -388,7 +392,9 @@ TEST_F(FaultInjection, AHostThatAsksAndNeverReadsGetsNothingMoreRead) {
   ASSERT_TRUE(WaitFor([&] { return window.IsConnected(); }));
   ASSERT_TRUE(HandlePostedEvents());
   const std::size_t heapBefore = HeapInUse();
-  const auto grown = [&] { return static_cast<long long>(HeapInUse()) - static_cast<long long>(heapBefore); };
+  const auto grown = [&] {
+    return static_cast<long long>(HeapInUse()) - static_cast<long long>(heapBefore);
+  };
   auto& client = dynamic_cast<QtTcpClient&>(window.WinsockClient());
   long long most = 0;
   // The flood goes on until the client stops reading, or until it has taken more
@@ -409,7 +415,8 @@ TEST_F(FaultInjection, AHostThatAsksAndNeverReadsGetsNothingMoreRead) {
   std::cout << "the host had sent " << sent << " bytes when reading stopped\n";
 
   stopAsking = true;
-  ASSERT_TRUE(WaitFor([&] { return host.Done(); }, 180s)) << answered << " answered of " << sent / 3;
+  ASSERT_TRUE(WaitFor([&] { return host.Done(); }, 180s))
+      << answered << " answered of " << sent / 3;
   EXPECT_FALSE(wrong);
   EXPECT_EQ(answered, sent / 3);
   ExpectTerminalSound();

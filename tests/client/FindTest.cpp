@@ -202,19 +202,22 @@ TEST_F(Find, AFindOverAFullHistoryKeepsItsMatchesBoundedAndGivesThemBack) {
   const std::size_t kept = View().Matches().Matches().size();
   EXPECT_LE(kept, Finder::MaxMatches);
   EXPECT_EQ(Bar().CountText(), "1 of 10,000+");
-  const long long found = static_cast<long long>(HeapInUse()) - static_cast<long long>(heapWithLines);
+  const long long found =
+      static_cast<long long>(HeapInUse()) - static_cast<long long>(heapWithLines);
   // Ten thousand matches take about 240 KB; all 320,000 would take 7.7 MB.
   EXPECT_LT(found, 2 << 20) << "the search took " << found << " bytes";
   // Enter goes on into the matches not kept, counting on.
   for (std::size_t i = 0; i < kept; ++i) Key(Qt::Key_Return);
-  EXPECT_EQ(Bar().CountText(), QString("%1 of 10,000+").arg(QLocale(QLocale::English).toString(qulonglong(kept + 1))));
+  EXPECT_EQ(Bar().CountText(),
+            QString("%1 of 10,000+").arg(QLocale(QLocale::English).toString(qulonglong(kept + 1))));
   EXPECT_LE(View().Matches().Matches().size(), Finder::MaxMatches);
 
   // Closed: the memory is given back.
   Key(Qt::Key_Escape);
   EXPECT_TRUE(View().Matches().Matches().empty());
   ASSERT_TRUE(HandlePostedEvents());
-  const long long left = static_cast<long long>(HeapInUse()) - static_cast<long long>(heapWithLines);
+  const long long left =
+      static_cast<long long>(HeapInUse()) - static_cast<long long>(heapWithLines);
   EXPECT_LT(left, 64 << 10) << left << " bytes still held";
 
   // Cleared under the open bar: what is left is the screen's, counted whole.

@@ -337,8 +337,9 @@ TEST_F(WindowLog, StartedAndStoppedDuringAConnection) {
   window->StopLog();
   Receive("unlogged\r\n");
   // Its writer finishes on its own.
-  const QRegularExpression whole("^" + Mark("log started; connected to router.test (198.51.100.9) port 23") +
-                                 "red\r\n" + Mark("log stopped") + "$");
+  const QRegularExpression whole(
+      "^" + Mark("log started; connected to router.test (198.51.100.9) port 23") + "red\r\n" +
+      Mark("log stopped") + "$");
   QString text;
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
@@ -382,7 +383,9 @@ TEST_F(WindowLog, ADiskThatDoesNotKeepUpHoldsWhatTheHostSendsAndLosesNothing) {
   for (int n = 0; fake->waiting.empty(); ++n) {
     ASSERT_LT(sent.size(), 8 * SessionLog::BacklogLimit) << "the window never stopped reading";
     ByteString chunk;
-    for (int i = 0; i < 2000; ++i) AppendText(chunk, "chunk " + std::to_string(n) + " line " + std::to_string(i) + "\r\n");
+    for (int i = 0; i < 2000; ++i) {
+      AppendText(chunk, "chunk " + std::to_string(n) + " line " + std::to_string(i) + "\r\n");
+    }
     sent.insert(sent.end(), chunk.begin(), chunk.end());
     fake->RaiseData(chunk);
   }
@@ -391,7 +394,8 @@ TEST_F(WindowLog, ADiskThatDoesNotKeepUpHoldsWhatTheHostSendsAndLosesNothing) {
   EXPECT_TRUE(window->IsConnected());
   // What waits is still the host's, in order, behind what was read.
   const std::size_t taken = sent.size() - fake->waiting.size();
-  EXPECT_TRUE(std::equal(fake->waiting.begin(), fake->waiting.end(), sent.begin() + static_cast<std::ptrdiff_t>(taken)));
+  EXPECT_TRUE(std::equal(fake->waiting.begin(), fake->waiting.end(),
+                         sent.begin() + static_cast<std::ptrdiff_t>(taken)));
 
   std::string written;
   std::atomic<bool> closed{false};
@@ -432,14 +436,16 @@ TEST_F(WindowLog, TheMenuRefusesALinkWithAMessageAndLeavesItsTargetAlone) {
     driver.setInterval(10);
     QObject::connect(&driver, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->text().contains("already exists")) {
+      if (auto* box = qobject_cast<QMessageBox*>(modal);
+          box && box->text().contains("already exists")) {
         for (QAbstractButton* b : box->buttons()) {
           if (b->text() == answer) b->click();
         }
       } else if (box) {
         refusals += box->text();
         box->buttons().front()->click();
-      } else if (auto* dialog = qobject_cast<frmLog*>(modal); dialog && dialog->txtFile->text() != link) {
+      } else if (auto* dialog = qobject_cast<frmLog*>(modal);
+                 dialog && dialog->txtFile->text() != link) {
         dialog->txtFile->setText(link);
         QTimer::singleShot(0, dialog, [dialog] { dialog->cmdStart->click(); });
       }

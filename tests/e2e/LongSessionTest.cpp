@@ -96,15 +96,17 @@ TEST_P(LongSession, ArrivesWholeAndInOrder) {
         },
         60000);
   };
-  ASSERT_TRUE(rowShows([](const std::string& row) { return row.ends_with("$") || row.ends_with("#"); }));
+  ASSERT_TRUE(
+      rowShows([](const std::string& row) { return row.ends_with("$") || row.ends_with("#"); }));
   session.Type(c.command + "; echo done-$((6*7))\r\n");
-  ASSERT_TRUE(rowShows([](const std::string& row) { return row == "done-42"; })) << session.Screen();
+  ASSERT_TRUE(rowShows([](const std::string& row) { return row == "done-42"; }))
+      << session.Screen();
 
   // From the oldest numbered line kept to the last, every number once, in order.
   std::optional<int> previous;
   int lines = 0;
-  for (std::uint64_t line = grid.FirstLine(); line < grid.ScreenLine() + static_cast<unsigned>(grid.Rows());
-       ++line) {
+  for (std::uint64_t line = grid.FirstLine();
+       line < grid.ScreenLine() + static_cast<unsigned>(grid.Rows()); ++line) {
     const std::string text = LineText(grid, line);
     const std::optional<int> number = LeadingNumber(text);
     if (!number) continue;
@@ -119,14 +121,13 @@ TEST_P(LongSession, ArrivesWholeAndInOrder) {
   KeepTranscript(std::string("long-") + c.name, session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, LongSession, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name) {
-                             if (ch == '-') ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, LongSession, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name) {
+    if (ch == '-') ch = '_';
+  }
+  return name;
+});
 
 // A full-screen program jumping about a long file: busybox vi redraws its whole
 // window at each jump, and gives the shell back.
@@ -134,7 +135,9 @@ TEST(LongSession, AFullScreenEditorJumpsAboutALongFile) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("long.txt"));
-  const auto text = [](int n) { return "line " + std::to_string(n) + " of the long file, with words to fill it out"; };
+  const auto text = [](int n) {
+    return "line " + std::to_string(n) + " of the long file, with words to fill it out";
+  };
   {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -151,7 +154,8 @@ TEST(LongSession, AFullScreenEditorJumpsAboutALongFile) {
   for (int jump = 1; jump <= 80; ++jump) {
     const int line = jump * 997 % 3000 + 1;
     session.Type(std::to_string(line) + "G");
-    ASSERT_TRUE(session.WaitForRowEqual(text(line))) << "jump to " << line << "\n" << session.Screen();
+    ASSERT_TRUE(session.WaitForRowEqual(text(line))) << "jump to " << line << "\n"
+                                                     << session.Screen();
   }
   session.Type(":q!\r\n");
   EXPECT_TRUE(session.WaitForPrompt()) << session.Screen();

@@ -52,24 +52,40 @@ const LogRow kRows[] = {
     {"cursor addressing", "\x1b[5;10Hhere\x1b[Hhome\x1b[2A\x1b[3C.", "herehome."},
     {"erase", "line\x1b[K\x1b[1K\x1b[2K\x1b[J\x1b[2Jend", "lineend"},
     {"single-character escapes and character set choice",
-     "\x1b" "7x\x1b" "8\x1b" "Dy\x1b(Bz", "xyz"},
+     "\x1b"
+     "7x\x1b"
+     "8\x1b"
+     "Dy\x1b(Bz",
+     "xyz"},
     {"a sequence abandoned for its length", "\x1b[" + std::string(14, '1') + "2tail", "tail"},
     {"telnet commands inside the data",
-     "ab\xff\xf1" "cd\xff\xfd\x01" "ef\xff\xfa\x18\x01\xff\xf0" "gh\xff\xff" "ij",
+     "ab\xff\xf1"
+     "cd\xff\xfd\x01"
+     "ef\xff\xfa\x18\x01\xff\xf0"
+     "gh\xff\xff"
+     "ij",
      "abcdefghij", "abcdefghij"},
     {"byte 255 inside an escape sequence is data", "\x1b[\xffx", "x"},
-    {"CR LF, lone LF and lone CR as sent", "one\r\ntwo\nthree\rfour\n\r", "one\r\ntwo\nthree\rfour\n\r"},
+    {"CR LF, lone LF and lone CR as sent", "one\r\ntwo\nthree\rfour\n\r",
+     "one\r\ntwo\nthree\rfour\n\r"},
     {"bytes 128 to 254 as the Windows-1252 characters shown", "caf\xe9 \x80 \xa0\xa9 \x81\xfe",
      U8(u8"café € \u00a0© □þ")},
     {"controls: layout kept, NUL and bell left out, the rest as the symbols shown",
-     "\x07" "a\x00" "b\x01" "c\x08\x09" "d\x0b\x0c\x7f"s, U8(u8"ab☺c\b\td\v\f⌂")},
+     "\x07"
+     "a\x00"
+     "b\x01"
+     "c\x08\x09"
+     "d\x0b\x0c\x7f"s,
+     U8(u8"ab☺c\b\td\v\f⌂")},
     {"UTF-8, a character cut by a telnet command",
      "\xc3\xa9t\xc3\xa9 \xe2\x82\xff\xf1\xac \xe4\xb8\xad", U8(u8"été \uFFFD\uFFFD 中"),
      "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xe4\xb8\xad", charset::Kind::Utf8},
     {"code page 437", "\xdb\xb0\xc9", U8(u8"█░╔"), std::nullopt, charset::Kind::Cp437},
     {"C1 controls written in UTF-8, printed without being acted on, are left out",
-     "a\xc2\x9b" "31mb\xc2\x85\xc2\x80\xc2\x9f" "c\xc2\xa0", U8(u8"a31mbc\u00a0"), std::nullopt,
-     charset::Kind::Utf8},
+     "a\xc2\x9b"
+     "31mb\xc2\x85\xc2\x80\xc2\x9f"
+     "c\xc2\xa0",
+     U8(u8"a31mbc\u00a0"), std::nullopt, charset::Kind::Utf8},
 };
 
 // Feeds the stream through a fresh terminal and engine with a log on them, in two
@@ -135,9 +151,12 @@ TEST(SessionLog, ControlCharactersInANoteAreWrittenEscaped) {
   const std::string path = dir.filePath("escaped.log").toStdString();
   std::unique_ptr<SessionLog> log = SessionLog::Open(path, SessionLog::Kind::Text, false, nullptr);
   ASSERT_TRUE(log);
-  log->Note("connected to \x1b]0;PWNED\x07\x1b[2J\xc2\x9b" "31m\xff caf\xc3\xa9 \xe4\xb8\xad");
+  log->Note(
+      "connected to \x1b]0;PWNED\x07\x1b[2J\xc2\x9b"
+      "31m\xff caf\xc3\xa9 \xe4\xb8\xad");
   log.reset();
-  EXPECT_EQ(ReadFile(path), "connected to \\x1b]0;PWNED\\x07\\x1b[2J\\x9b31m\\xff caf\xc3\xa9 \xe4\xb8\xad\r\n");
+  EXPECT_EQ(ReadFile(path),
+            "connected to \\x1b]0;PWNED\\x07\\x1b[2J\\x9b31m\\xff caf\xc3\xa9 \xe4\xb8\xad\r\n");
 }
 
 TEST(SessionLog, AnExistingFileIsAppendedToOrReplacedAndANewOneIsTheOwnersAlone) {
@@ -232,7 +251,8 @@ TEST(SessionLog, AFailedWriteEndsTheLogWithTheSystemsReason) {
     const char* reason;
   } cases[] = {
       {"the file may grow no further", full, [] {}, "File too large"},
-      {"file removed", removed, [&removed] { unlink(removed.c_str()); }, "No such file or directory"},
+      {"file removed", removed, [&removed] { unlink(removed.c_str()); },
+       "No such file or directory"},
   };
   const auto* bytes = reinterpret_cast<const std::uint8_t*>("data");
   for (const auto& c : cases) {
@@ -312,7 +332,8 @@ TEST(SessionLog, ReplaceEmptiesOnlyAFileOfTheUsersOwn) {
   const std::string path = dir.filePath("theirs.log").toStdString();
   std::ofstream(path) << "theirs\n";
   constexpr uid_t kNobody = 65534;
-  if (chown(path.c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "no other user's file can be made here";
+  if (chown(path.c_str(), kNobody, kNobody) != 0)
+    GTEST_SKIP() << "no other user's file can be made here";
   ASSERT_EQ(chmod(path.c_str(), 0666), 0);
   std::string reason;
   EXPECT_FALSE(SessionLog::Open(path, SessionLog::Kind::Raw, false, &reason));

@@ -172,7 +172,8 @@ TEST(Finder, KeepsABoundedRunAndStillStepsThroughEveryMatch) {
     }
     std::size_t steps = 1;
     for (;; ++steps) {
-      const std::optional<std::size_t> next = older ? finder.Older(at.Start) : finder.Newer(at.Start);
+      const std::optional<std::size_t> next =
+          older ? finder.Older(at.Start) : finder.Newer(at.Start);
       ASSERT_TRUE(next);
       ASSERT_LE(finder.Matches().size(), Finder::MaxMatches);
       const FindMatch match = finder.Matches()[*next];
@@ -214,7 +215,8 @@ TEST(Finder, CountsTheMatchesAfterTheRunAsItMovesAndAsOutputComes) {
   const auto index = std::find(finder.Matches().begin(), finder.Matches().end(), at);
   ASSERT_NE(index, finder.Matches().end());
   ASSERT_TRUE(finder.MatchesAfter());
-  EXPECT_EQ(ordinal(static_cast<std::size_t>(index - finder.Matches().begin())), Finder::MaxMatches + 7 + 6);
+  EXPECT_EQ(ordinal(static_cast<std::size_t>(index - finder.Matches().begin())),
+            Finder::MaxMatches + 7 + 6);
 }
 
 // A search that starts scrolled back keeps the matches at and before where it starts.

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include <fcntl.h>
+
 #include "ReceiveRig.h"
 #include "SessionLog.h"
 #include "Workloads.h"
@@ -40,12 +42,14 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging 
   ReceiveRig rig(charset, historyLines, xterm);
   std::unique_ptr<SessionLog> log;
   if (logging != Logging::Off) {
-    log = SessionLog::Open("/dev/null", logging == Logging::Raw ? SessionLog::Kind::Raw : SessionLog::Kind::Text,
-                           true, nullptr);
-    if (!log) {
+    // A device is no log file the program would open; it is taken as a descriptor.
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
       state.SkipWithError("cannot open /dev/null");
       return;
     }
+    log = SessionLog::Adopt(
+        fd, "/dev/null", logging == Logging::Raw ? SessionLog::Kind::Raw : SessionLog::Kind::Text);
     rig.term.SetPrintObserver(log.get());
     rig.xterm.SetPrintObserver(log.get());
   }

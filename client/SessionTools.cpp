@@ -161,9 +161,15 @@ void frmTelnet::FlushLog() {
 
 void frmTelnet::EndLog(const QString& failure) {
   terminal_.SetPrintObserver(nullptr);
-  log_.reset();
+  // Its writer finishes what it was handed on its own: a slow disk holds it, not the
+  // window. One that failed has finished already, and its failure is told below.
+  log_->Close();
+  if (failure.isEmpty()) {
+    endedLogs_.push_back(std::move(log_));
+  } else {
+    log_.reset();
+  }
   logMarkedStart_ = false;
-  logTimer_->stop();
   logIndicator_->hide();
   mLog->setChecked(false);
   // Not from inside the event that found it (a disconnect, say): the box waits for the
@@ -171,6 +177,32 @@ void frmTelnet::EndLog(const QString& failure) {
   if (!failure.isEmpty()) {
     QTimer::singleShot(0, this, [this, failure] { QMessageBox::warning(this, tr("Brindle"), failure); });
   }
+}
+
+void frmTelnet::LogTick() {
+  FlushLog();
+  for (auto it = endedLogs_.begin(); it != endedLogs_.end();) {
+    SessionLog& ended = **it;
+    if (!ended.Closed()) {
+      ++it;
+      continue;
+    }
+    if (ended.Failed()) {
+      // Not from inside the tick: the box waits for the person while ticks go on.
+      const QString failure =
+          tr("Logging to %1 stopped: %2.").arg(FromPath(ended.Path()), ToQString(ended.Reason()));
+      QTimer::singleShot(0, this,
+                         [this, failure] { QMessageBox::warning(this, tr("Brindle"), failure); });
+    }
+    it = endedLogs_.erase(it);
+  }
+  if (!log_ && endedLogs_.empty()) logTimer_->stop();
+}
+
+void frmTelnet::ResumeAfterLog() {
+  if (log_ && log_->Backlogged()) return;
+  logHold_->stop();
+  WinsockClient_DataArrival(0);
 }
 
 void frmTelnet::LogNote(const QString& what) {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -18,6 +19,7 @@
 #include "AboutBox.h"
 #include "Help.h"
 #include "KeyMap.h"
+#include "Printable.h"
 #include "QtTcpClient.h"
 #include "TerminalFont.h"
 #include "TerminalView.h"
@@ -40,6 +42,8 @@ namespace text = telnet::text;
 
 // What the session log holds is written at least this often.
 constexpr int kLogFlushMs = 1000;
+// How often a log that holds up reading is asked whether its disk has caught up.
+constexpr int kLogHoldMs = 20;
 }  // namespace
 
 frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
@@ -87,7 +91,10 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
 
   logTimer_ = new QTimer(this);
   logTimer_->setInterval(kLogFlushMs);
-  connect(logTimer_, &QTimer::timeout, this, &frmTelnet::FlushLog);
+  connect(logTimer_, &QTimer::timeout, this, &frmTelnet::LogTick);
+  logHold_ = new QTimer(this);
+  logHold_->setInterval(kLogHoldMs);
+  connect(logHold_, &QTimer::timeout, this, &frmTelnet::ResumeAfterLog);
 
   BuildMenus();
   panels_.emplace(*statusBar());
@@ -111,9 +118,9 @@ frmTelnet::~frmTelnet() {
   terminal_.SetPrintObserver(nullptr);
   // Nothing held is lost at exit; there is no window left to show a failure in.
   if (logMarkedStart_) LogNote(tr("Brindle ended"));
-  if (!log_->Flush()) {
-    std::fprintf(stderr, "brindle: logging to %s stopped: %s\n", log_->Path().c_str(),
-                 log_->Reason().c_str());
+  if (!log_->Sync()) {
+    std::fprintf(stderr, "brindle: logging to %s stopped: %s\n",
+                 printable::EscapeControls(log_->Path()).c_str(), log_->Reason().c_str());
   }
 }
 
@@ -213,6 +220,13 @@ void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
   // an event that may never come; `bytesTotal` is covered by that.
   (void)bytesTotal;
   for (;;) {
+    // A log whose disk lags too far behind: what the host sends waits, in order, until
+    // it has caught up. A connection that is over delivers everything.
+    const bool logLags = log_ && log_->Backlogged();
+    if (logLags && winsockClient_->State() == SocketState::Connected) [[unlikely]] {
+      logHold_->start();
+      break;
+    }
     const std::int32_t n =
         winsockClient_->GetData(batch_.data(), static_cast<std::int32_t>(batch_.size()));
     if (n <= 0) break;
@@ -279,11 +293,25 @@ void frmTelnet::mCopy_Click() {
 void frmTelnet::mPaste_Click() { PasteText(QGuiApplication::clipboard()->text()); }
 
 void frmTelnet::PasteText(const QString& text) {
-  if (active_ == Emulation::Xterm) {
-    SendTyped(XtermPasteBytes(text, KeyModes(nullptr), xterm_.Charset()));
+  if (!Connected) return;
+  const ByteString bytes = active_ == Emulation::Xterm
+                               ? XtermPasteBytes(text, KeyModes(nullptr), xterm_.Charset())
+                               : GetPasteBytes(text, terminal_.Charset());
+  // What waits to be sent is bounded (a host that does not read would otherwise have
+  // each paste pile up), so a paste that would pass the bound is refused, and the
+  // Status panel, where the window tells what became of the connection, says why.
+  const auto doubled = engine_.IsRaw() ? 0 : std::count(bytes.begin(), bytes.end(), telnet::IAC);
+  const auto size = static_cast<std::int64_t>(bytes.size() + doubled);
+  const std::int64_t waiting = winsockClient_->BytesToWrite() + size;
+  if (waiting > TcpClient::SendQueueLimit) {
+    const QLocale english(QLocale::English);
+    panels_->Set(StatusPanels::Status,
+                 tr("Paste refused: %1 KB would wait, %2 KB at most")
+                     .arg(english.toString((waiting + 1023) / 1024),
+                          english.toString(TcpClient::SendQueueLimit / 1024)));
     return;
   }
-  SendTyped(GetPasteBytes(text, terminal_.Charset()));
+  SendTyped(bytes);
 }
 
 void frmTelnet::WinsockClient_Close() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CellSurface.h"
 #include "ConnectionOwner.h"
@@ -233,6 +234,12 @@ class frmTelnet final : public QMainWindow,
   // Marks the end of a connection the log saw start, once, and writes the log.
   void LogConnectionEnd(const QString& how);
   void EndLog(const QString& failure);
+  // Once a second while a log runs or an ended one is still being written: flushes
+  // the log, and lets go of ended logs whose writers are done.
+  void LogTick();
+  // While the log's disk lags too far behind, what the host sends waits in the
+  // socket; this resumes reading once it has caught up.
+  void ResumeAfterLog();
 
   bool Connecting = false;
   bool Connected = false;
@@ -269,6 +276,9 @@ class frmTelnet final : public QMainWindow,
   std::optional<InputMode> lineEditingChosen_;
   LineEditor lineEditor_;
   std::unique_ptr<SessionLog> log_;
+  // Logs ended while their writers still write what they were handed.
+  std::vector<std::unique_ptr<SessionLog>> endedLogs_;
+  QTimer* logHold_ = nullptr;
   // Set once the log has marked the start of the connection that stands.
   bool logMarkedStart_ = false;
   QTimer* logTimer_ = nullptr;

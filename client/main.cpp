@@ -2,14 +2,21 @@
 #include <QFile>
 #include <QIcon>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "CellSurface.h"
 #include "CommandLine.h"
 #include "FindBar.h"
+#include "Printable.h"
 #include "SessionLog.h"
 #include "TerminalView.h"
 #include "frmTelnet.h"
@@ -69,9 +76,49 @@ void Print(std::FILE* stream, const QString& text) {
   std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
+// What an argument carried, as a message on standard error may show it: standard
+// error is often the terminal the program was started from, which must not obey it.
+QString Escaped(const QString& text) {
+  return QString::fromStdString(printable::EscapeControls(text.toStdString()));
+}
+
 int UsageError(const CommandLine& line) {
-  Print(stderr, QStringLiteral("brindle: ") + line.error + u'\n' + UsageText());
+  Print(stderr, QStringLiteral("brindle: ") + Escaped(line.error) + u'\n' + UsageText());
   return 2;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the program as Connect > Exit does, so that the log
+// is written whole and closed with its end note. The handler only writes a byte to a
+// pipe (what a signal handler may safely do); the window's event loop reads it.
+int quitPipe[2] = {-1, -1};
+
+extern "C" void OnQuitSignal(int signal) {
+  const int saved = errno;
+  const auto byte = static_cast<unsigned char>(signal);
+  [[maybe_unused]] const ssize_t n = ::write(quitPipe[1], &byte, 1);
+  errno = saved;
+}
+
+void QuitOnSignals(frmTelnet& window) {
+  if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    unsigned char byte;
+    while (::read(quitPipe[0], &byte, 1) > 0) {
+    }
+    window.mExit->trigger();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // One ignored from the start (nohup's SIGHUP, a background job's SIGINT) stays
+    // ignored, as whoever started the program asked.
+    struct sigaction inherited {};
+    if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 }  // namespace
 
@@ -112,7 +159,7 @@ int main(int argc, char* argv[]) {
                            /*append=*/true, &reason);
     if (!log) {
       Print(stderr, QStringLiteral("brindle: cannot log the session to %1: %2\n")
-                        .arg(line.logPath, QString::fromStdString(reason)));
+                        .arg(Escaped(line.logPath), QString::fromStdString(reason)));
       return 2;
     }
   }
@@ -129,6 +176,7 @@ int main(int argc, char* argv[]) {
   if (line.localEcho) window.SetLocalEcho(*line.localEcho);
   if (line.lineMode) window.SetLineEditing(*line.lineMode);
   window.show();
+  QuitOnSignals(window);
   // As if the Remote host dialog had been filled in and Connect pressed.
   if (line.action == CommandLine::Action::Connect) window.ConnectToHost(line.host, line.port);
   return app.exec();

@@ -55,6 +55,14 @@ constexpr std::int16_t Error = 9;
 
 class TcpClient : public DataSender {
  public:
+  // What may wait to be sent, in bytes. Replies to what the host sends are small but
+  // may outgrow it (twenty bytes for three, say), and a host that sends and never reads
+  // would have them pile up without end: past this, a client reads nothing more from
+  // the host until the host has taken most of them, and the window refuses a paste
+  // that would pass it. A few megabytes take every paste a person makes and whatever
+  // a host that reads at all leaves waiting for a moment.
+  static constexpr std::int64_t SendQueueLimit = 4 << 20;
+
   virtual void SetEventSink(TcpClientEvents* events) = 0;
 
   virtual std::string RemoteHost() const = 0;
@@ -73,6 +81,8 @@ class TcpClient : public DataSender {
   virtual std::int32_t GetData(std::uint8_t* buffer, std::int32_t maxCount) = 0;
   // Ends the connection, if any. State reads 0 on return; no Close event is raised.
   virtual void Close() = 0;
+  // Bytes handed to SendData that have not gone out yet.
+  virtual std::int64_t BytesToWrite() const { return 0; }
   // Number and description of the last send that failed, 0 when it went out.
   virtual std::int16_t LastSendError(std::string* description = nullptr) const = 0;
   // The system's keepalive probes on this connection and the next ones, after this

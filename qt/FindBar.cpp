@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QToolButton>
 
 namespace {
@@ -40,7 +41,7 @@ FindBar::FindBar(QWidget* parent) : QFrame(parent) {
   previous->setToolTip(tr("Previous match, nearer the end (Shift+Enter)"));
   matchCase_ = new QCheckBox(tr("Match case"), this);
   count_ = new QLabel(this);
-  count_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000 of 00000")));
+  count_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00,000 of 00,000+")));
   auto* close = new QToolButton(this);
   close->setText(QStringLiteral("\u2715"));
   close->setToolTip(tr("Close (Escape)"));
@@ -78,13 +79,22 @@ QString FindBar::Pattern() const { return field_->text(); }
 
 bool FindBar::MatchCase() const { return matchCase_->isChecked(); }
 
-void FindBar::ShowCount(int current, int count) {
+void FindBar::ShowCount(std::uint64_t current, std::uint64_t count, bool more) {
+  // Thousands grouped, as the window's other texts are English.
+  const QLocale english(QLocale::English);
+  const auto number = [&english](std::uint64_t n) {
+    return english.toString(static_cast<qulonglong>(n));
+  };
   if (field_->text().isEmpty()) {
     count_->clear();
   } else if (count == 0) {
     count_->setText(tr("No matches"));
+  } else if (!more) {
+    count_->setText(tr("%1 of %2").arg(number(current), number(count)));
+  } else if (current > 0) {
+    count_->setText(tr("%1 of %2+").arg(number(current), number(count)));
   } else {
-    count_->setText(tr("%1 of %2").arg(current).arg(count));
+    count_->setText(tr("%1+ matches").arg(number(count)));
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QFrame>
 #include <QString>
+#include <cstdint>
 
 class QCheckBox;
 class QLabel;
@@ -24,8 +25,9 @@ class FindBar final : public QFrame {
   QString Pattern() const;
   bool MatchCase() const;
   // "3 of 12" (the match shown, counted from the most recent), "No matches", or
-  // nothing while the field is empty.
-  void ShowCount(int current, int count);
+  // nothing while the field is empty. With `more`, `count` is a bound the matches
+  // pass: "3 of 10,000+", or "10,000+ matches" while `current` is not known (0).
+  void ShowCount(std::uint64_t current, std::uint64_t count, bool more);
   QString CountText() const;
 
   QLineEdit* Field() const { return field_; }

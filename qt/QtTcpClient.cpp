@@ -42,6 +42,8 @@ QtTcpClient::QtTcpClient(QObject* parent) : QObject(parent), socket_(new QTcpSoc
   connect(socket_, &QTcpSocket::readyRead, this, &QtTcpClient::OnReadyRead);
   connect(socket_, &QTcpSocket::disconnected, this, &QtTcpClient::OnDisconnected);
   connect(socket_, &QTcpSocket::errorOccurred, this, &QtTcpClient::OnError);
+  connect(socket_, &QTcpSocket::bytesWritten, this, &QtTcpClient::OnBytesWritten);
+  socket_->setReadBufferSize(ReadBufferSize);
 }
 
 QtTcpClient::~QtTcpClient() {
@@ -78,6 +80,7 @@ void QtTcpClient::Connect() {
   if (socket_->state() != QAbstractSocket::UnconnectedState) return;
   failed_ = false;
   remoteClosed_ = false;
+  paused_ = false;
   if (remotePort_ < 1 || remotePort_ > 65535) {
     failed_ = true;
     RaiseErrorLater(SocketError::AddressNotAvailable, "Address not available from the local machine");
@@ -115,6 +118,16 @@ void QtTcpClient::SendData(const ByteString& bytes) {
     sendError_ = MapError(socket_->error(), socket_->errorString()).first;
     sendErrorText_ = socket_->errorString().toStdString();
   }
+  if (socket_->bytesToWrite() >= SendQueueLimit) paused_ = true;
+}
+
+std::int64_t QtTcpClient::BytesToWrite() const { return socket_->bytesToWrite(); }
+
+void QtTcpClient::OnBytesWritten() {
+  if (!paused_ || socket_->bytesToWrite() > ResumeBelow) return;
+  paused_ = false;
+  // What waits in the read buffer raises no readyRead of its own.
+  if (socket_->bytesAvailable() > 0) OnReadyRead();
 }
 
 std::int16_t QtTcpClient::LastSendError(std::string* description) const {
@@ -123,7 +136,7 @@ std::int16_t QtTcpClient::LastSendError(std::string* description) const {
 }
 
 std::int32_t QtTcpClient::GetData(std::uint8_t* buffer, std::int32_t maxCount) {
-  if (maxCount <= 0) return 0;
+  if (maxCount <= 0 || paused_) return 0;
   const qint64 n = socket_->read(reinterpret_cast<char*>(buffer), maxCount);
   return n > 0 ? static_cast<std::int32_t>(n) : 0;
 }
@@ -135,6 +148,7 @@ void QtTcpClient::Close() {
   ++attempt_;
   remoteClosed_ = false;
   failed_ = false;
+  paused_ = false;
 }
 
 void QtTcpClient::SetKeepalive(std::int32_t idleSeconds) {
@@ -162,6 +176,7 @@ void QtTcpClient::OnConnected() {
 }
 
 void QtTcpClient::OnReadyRead() {
+  if (paused_) return;
   const qint64 waiting = socket_->bytesAvailable();
   if (events_ && waiting > 0) {
     events_->WinsockClient_DataArrival(static_cast<std::int32_t>(std::min<qint64>(waiting, INT32_MAX)));
@@ -170,7 +185,9 @@ void QtTcpClient::OnReadyRead() {
 
 void QtTcpClient::OnDisconnected() {
   if (closingByUs_) return;
-  // Bytes that came with the close are delivered before it.
+  // Bytes that came with the close are delivered before it, paused or not: nothing
+  // can be sent any more.
+  paused_ = false;
   if (socket_->bytesAvailable() > 0) OnReadyRead();
   remoteClosed_ = true;
   if (events_) events_->WinsockClient_Close();

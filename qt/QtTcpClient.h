@@ -9,10 +9,21 @@ class QTcpSocket;
 // TcpClient on QTcpSocket. Qt reports a close the program made itself through
 // `disconnected()` as well, synchronously inside abort(); that one is swallowed
 // here, so the program sees a Close event only when the host closed.
+//
+// What waits to be sent is bounded: once it reaches SendQueueLimit, GetData gives
+// nothing and no DataArrival is raised until it is down to ResumeBelow. Meanwhile
+// what the host sends waits, in order, in a read buffer of ReadBufferSize and then in
+// the system's, and the host, once those are full, can send no more.
 class QtTcpClient final : public QObject, public TcpClient {
   Q_OBJECT
 
  public:
+  // Reading resumes when what waits to be sent is down to this.
+  static constexpr qint64 ResumeBelow = 1 << 20;
+  // Qt's own buffer of what the host sent; without a bound, Qt would read all the
+  // system has while reading is paused.
+  static constexpr qint64 ReadBufferSize = 1 << 20;
+
   explicit QtTcpClient(QObject* parent = nullptr);
   ~QtTcpClient() override;
 
@@ -33,6 +44,9 @@ class QtTcpClient final : public QObject, public TcpClient {
   std::int32_t GetData(std::uint8_t* buffer, std::int32_t maxCount) override;
   void Close() override;
   std::int16_t LastSendError(std::string* description) const override;
+  std::int64_t BytesToWrite() const override;
+  // Reading waits until the host has taken what was sent.
+  bool ReadingPaused() const { return paused_; }
   void SetKeepalive(std::int32_t idleSeconds) override;
 
   // The classic number and description for one of Qt's socket errors.
@@ -44,6 +58,7 @@ class QtTcpClient final : public QObject, public TcpClient {
   void OnReadyRead();
   void OnDisconnected();
   void OnError(QAbstractSocket::SocketError error);
+  void OnBytesWritten();
   void RaiseError(std::int16_t number, const std::string& description);
   void RaiseErrorLater(std::int16_t number, const std::string& description);
   void ApplyKeepalive();
@@ -58,6 +73,7 @@ class QtTcpClient final : public QObject, public TcpClient {
   bool remoteClosed_ = false;
   bool failed_ = false;
   bool connecting_ = false;  // inside Connect
+  bool paused_ = false;
   unsigned attempt_ = 0;
   std::int32_t keepaliveSeconds_ = 0;
   std::int16_t sendError_ = 0;

@@ -110,7 +110,8 @@ void TerminalView::OpenFindBar() {
 
 void TerminalView::SearchPattern() {
   const QList<uint> pattern = findBar_->Pattern().toUcs4();
-  finder_.Search(std::u32string(pattern.begin(), pattern.end()), findBar_->MatchCase());
+  finder_.Search(std::u32string(pattern.begin(), pattern.end()), findBar_->MatchCase(),
+                 findFrom_.Line);
   const std::optional<std::size_t> index = finder_.LastAtOrBefore(findFrom_);
   current_.reset();
   if (index) {
@@ -122,16 +123,11 @@ void TerminalView::SearchPattern() {
 }
 
 void TerminalView::StepMatch(bool older) {
-  const std::optional<std::size_t> index = CurrentIndex();
-  if (!index) return;
-  const std::size_t count = finder_.Matches().size();
-  std::size_t next;
-  if (older) {
-    next = *index == 0 ? count - 1 : *index - 1;
-  } else {
-    next = *index + 1 == count ? 0 : *index + 1;
-  }
-  current_ = finder_.Matches()[next];
+  if (!current_) return;
+  const std::optional<std::size_t> next =
+      older ? finder_.Older(current_->Start) : finder_.Newer(current_->Start);
+  if (!next) return;
+  current_ = finder_.Matches()[*next];
   findFrom_ = current_->Start;
   BringIntoView(*current_);
   ShowCount();
@@ -173,10 +169,15 @@ void TerminalView::RefreshMatches() {
 }
 
 void TerminalView::ShowCount() {
-  const std::size_t count = finder_.Matches().size();
+  const std::size_t kept = finder_.Matches().size();
   const std::optional<std::size_t> index = CurrentIndex();
   // Counted from the most recent, the direction Enter goes.
-  findBar_->ShowCount(index ? static_cast<int>(count - *index) : 0, static_cast<int>(count));
+  if (finder_.Complete()) {
+    findBar_->ShowCount(index ? kept - *index : 0, kept, false);
+    return;
+  }
+  const std::optional<std::uint64_t> after = finder_.MatchesAfter();
+  findBar_->ShowCount(index && after ? *after + kept - *index : 0, Finder::MaxMatches, true);
 }
 
 void TerminalView::BringIntoView(const FindMatch& match) {

@@ -27,33 +27,196 @@ const ByteTable& ShownBytes(bool folded) {
 
 }  // namespace
 
-void Finder::Search(std::u32string_view pattern, bool matchCase) {
+void Finder::Search(std::u32string_view pattern, bool matchCase, std::uint64_t from) {
   // Both sides in NFC, then folded: "é" typed finds "e" and its accent on the screen.
   pattern_ = unicode::ToNfc(pattern);
   matchCase_ = matchCase;
   if (!matchCase_) {
     for (char32_t& ch : pattern_) ch = casefold::Fold(ch);
   }
-  matches_.clear();
   screenLine_ = surface_.ScreenLine();
-  SearchLines(surface_.FirstLine(), screenLine_ + static_cast<unsigned>(surface_.Rows()));
+  rows_ = surface_.Rows();
+  const std::uint64_t end = ScreenEnd();
+  const std::uint64_t at =
+      std::clamp(from == UINT64_MAX ? end : from + 1, surface_.FirstLine(), end);
+  StartRunAt(at, at == end);
+  GrowOlder();
+  GrowNewer(end);
+}
+
+void Finder::Clear() {
+  pattern_.clear();
+  std::deque<FindMatch>().swap(matches_);
+  std::vector<FindMatch>().swap(found_);
+  std::vector<char32_t>().swap(text_);
+  std::vector<std::uint16_t>().swap(cellOf_);
+  first_ = end_ = 0;
+  afterInHistory_ = 0;
+  afterOnScreen_ = 0;
+}
+
+std::uint64_t Finder::ScreenEnd() const {
+  return surface_.ScreenLine() + static_cast<unsigned>(surface_.Rows());
+}
+
+bool Finder::Complete() const { return first_ <= surface_.FirstLine() && end_ >= ScreenEnd(); }
+
+std::optional<std::uint64_t> Finder::MatchesAfter() const {
+  if (!afterInHistory_) return std::nullopt;
+  return *afterInHistory_ + afterOnScreen_;
+}
+
+void Finder::StartRunAt(std::uint64_t line, bool afterKnown) {
+  matches_.clear();
+  first_ = end_ = line;
+  afterInHistory_ = afterKnown ? std::optional<std::uint64_t>(0) : std::nullopt;
+  afterOnScreen_ = 0;
+}
+
+void Finder::GrowOlder() {
+  if (pattern_.empty()) return;
+  const std::uint64_t oldest = surface_.FirstLine();
+  while (first_ > oldest) {
+    SearchRow(surface_.LineRow(first_ - 1), first_ - 1);
+    if (!matches_.empty() && matches_.size() + found_.size() > MaxMatches) return;
+    matches_.insert(matches_.begin(), found_.begin(), found_.end());
+    --first_;
+  }
+}
+
+void Finder::GrowNewer(std::uint64_t end) {
+  if (pattern_.empty()) return;
+  end = std::min(end, ScreenEnd());
+  while (end_ < end) {
+    SearchRow(surface_.LineRow(end_), end_);
+    if (!matches_.empty() && matches_.size() + found_.size() > MaxMatches) return;
+    matches_.insert(matches_.end(), found_.begin(), found_.end());
+    // The line was counted among those after the run.
+    if (end_ < screenLine_) {
+      if (afterInHistory_) {
+        *afterInHistory_ -= std::min<std::uint64_t>(*afterInHistory_, found_.size());
+      }
+    } else {
+      afterOnScreen_ -= std::min<std::uint64_t>(afterOnScreen_, found_.size());
+    }
+    ++end_;
+  }
+  if (end_ >= ScreenEnd()) {
+    afterInHistory_ = 0;
+    afterOnScreen_ = 0;
+  }
+}
+
+std::uint64_t Finder::Count(std::uint64_t first, std::uint64_t end) {
+  std::uint64_t count = 0;
+  if (pattern_.empty()) return 0;
+  for (std::uint64_t line = first; line < end; ++line) {
+    SearchRow(surface_.LineRow(line), line);
+    count += found_.size();
+  }
+  return count;
 }
 
 void Finder::Refresh() {
-  const std::uint64_t first = surface_.FirstLine();
-  while (!matches_.empty() && matches_.front().Start.Line < first) matches_.pop_front();
-  while (!matches_.empty() && matches_.back().Start.Line >= screenLine_) matches_.pop_back();
-  const std::uint64_t from = std::max(screenLine_, first);
+  if (pattern_.empty()) return;
+  const std::uint64_t oldest = surface_.FirstLine();
+  const std::uint64_t oldScreen = screenLine_;
+  const bool reachedEnd = end_ >= oldScreen + static_cast<unsigned>(rows_);
   screenLine_ = surface_.ScreenLine();
-  SearchLines(from, screenLine_ + static_cast<unsigned>(surface_.Rows()));
+  rows_ = surface_.Rows();
+  const std::uint64_t end = ScreenEnd();
+  // Lines from here on may have changed: the screen's rows, and history lines that
+  // became rows again when the screen grew.
+  const std::uint64_t changed = std::min(oldScreen, screenLine_);
+
+  while (!matches_.empty() && matches_.front().Start.Line < oldest) matches_.pop_front();
+  first_ = std::max(first_, oldest);
+  if (end_ < first_) {
+    // The whole run was dropped, and some of what lay after it.
+    StartRunAt(first_, false);
+  }
+  if (end_ > changed) {
+    while (!matches_.empty() && matches_.back().Start.Line >= changed) matches_.pop_back();
+    const std::uint64_t until = reachedEnd ? end : std::min(end_, end);
+    end_ = std::max(changed, first_);
+    GrowNewer(until);
+    if (end_ < end) {
+      afterInHistory_ = end_ < screenLine_ ? Count(end_, screenLine_) : 0;
+      afterOnScreen_ = Count(std::max(end_, screenLine_), end);
+    }
+  } else if (afterInHistory_) {
+    // The run lies before every line that changed: what lay after it in the history
+    // still does, with the lines that went there or came back from it.
+    if (screenLine_ >= oldScreen) {
+      *afterInHistory_ += Count(oldScreen, screenLine_);
+    } else {
+      *afterInHistory_ -= std::min(*afterInHistory_, Count(screenLine_, oldScreen));
+    }
+    afterOnScreen_ = Count(screenLine_, end);
+  }
+  // Room left by dropped lines, or lines that came: taken into the run while they fit.
+  if (matches_.empty() && !Complete()) StartRunAt(end, true);
+  GrowOlder();
+  GrowNewer(end);
 }
 
-void Finder::SearchLines(std::uint64_t first, std::uint64_t end) {
-  if (pattern_.empty()) return;
-  for (std::uint64_t line = first; line < end; ++line) SearchRow(surface_.LineRow(line), line);
+std::optional<std::size_t> Finder::Older(LinePoint point) {
+  // Output since the last refresh moved the screen: the counts follow it first.
+  if (surface_.ScreenLine() != screenLine_ || surface_.Rows() != rows_) Refresh();
+  const auto before = [this, point]() -> std::optional<std::size_t> {
+    const auto at = std::lower_bound(matches_.begin(), matches_.end(), point,
+                                     [](const FindMatch& m, LinePoint p) { return m.Start < p; });
+    if (at == matches_.begin()) return std::nullopt;
+    return static_cast<std::size_t>(at - matches_.begin()) - 1;
+  };
+  if (const auto index = before()) return index;
+  if (first_ > surface_.FirstLine()) {
+    // The run moves back, and the lines it held are after it.
+    const std::size_t onScreen = matches_.size() - MatchesOn(screenLine_, UINT64_MAX - 1).first;
+    if (afterInHistory_) *afterInHistory_ += matches_.size() - onScreen;
+    afterOnScreen_ += onScreen;
+    matches_.clear();
+    end_ = first_;
+    GrowOlder();
+    GrowNewer(ScreenEnd());
+    if (const auto index = before()) return index;
+  }
+  // Nothing before it: the last of all.
+  if (end_ < ScreenEnd()) {
+    StartRunAt(ScreenEnd(), true);
+    GrowOlder();
+  }
+  if (matches_.empty()) return std::nullopt;
+  return matches_.size() - 1;
+}
+
+std::optional<std::size_t> Finder::Newer(LinePoint point) {
+  if (surface_.ScreenLine() != screenLine_ || surface_.Rows() != rows_) Refresh();
+  const auto after = [this, point]() -> std::optional<std::size_t> {
+    const auto at = std::upper_bound(matches_.begin(), matches_.end(), point,
+                                     [](LinePoint p, const FindMatch& m) { return p < m.Start; });
+    if (at == matches_.end()) return std::nullopt;
+    return static_cast<std::size_t>(at - matches_.begin());
+  };
+  if (const auto index = after()) return index;
+  if (end_ < ScreenEnd()) {
+    // The run moves on to the lines after it.
+    matches_.clear();
+    first_ = end_;
+    GrowNewer(ScreenEnd());
+    if (const auto index = after()) return index;
+  }
+  // Nothing after it: the first of all.
+  if (first_ > surface_.FirstLine()) {
+    StartRunAt(surface_.FirstLine(), false);
+    GrowNewer(ScreenEnd());
+  }
+  if (matches_.empty()) return std::nullopt;
+  return 0;
 }
 
 void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
+  found_.clear();
   const int columns = row.Width;
   const std::size_t most = static_cast<std::size_t>(columns) * (1 + Cluster::MaxMarks);
   if (text_.size() < most) {
@@ -95,14 +258,14 @@ void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
   for (std::size_t at = text.find(pattern_); at != std::u32string_view::npos;
        at = text.find(pattern_, at + size)) {
     if (byCell) {
-      matches_.push_back({{line, static_cast<int>(at)}, static_cast<int>(size)});
+      found_.push_back({{line, static_cast<int>(at)}, static_cast<int>(size)});
       continue;
     }
     const int from = cellOf_[at];
     int to = cellOf_[at + size - 1];
     // A wide character's right half holds no character of its own, but is its cell.
     if (cells[to].Flags & CellWideLeft) ++to;
-    matches_.push_back({{line, from}, to - from + 1});
+    found_.push_back({{line, from}, to - from + 1});
   }
 }
 

@@ -35,8 +35,14 @@ command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is not installed (tool
 pkg-config --exists vterm 2>/dev/null ||
   { echo "fuzz.sh: libvterm is not installed (tools/deps.sh test installs libvterm-dev)" >&2
     exit 3; }
-seeds=("$root/tests/fuzz/corpus")
+# The long seeds (tests/fuzz/long, real sessions of 64 to 128 KB) are the fuzzer's
+# alone: the ordinary tests replay the short ones, whose every way of arriving costs
+# little.
+seeds=("$root/tests/fuzz/corpus" "$root/tests/fuzz/long")
 [ -d "$root/tests/fuzz/regressions" ] && seeds+=("$root/tests/fuzz/regressions")
+# Inputs as long as the longest seeds and more: a host's screenful of output is
+# kilobytes, and without the bound libFuzzer keeps to the longest seed it was given.
+max_len=131072
 
 if [ $coverage -eq 1 ]; then
   cov="$build-coverage"
@@ -45,7 +51,8 @@ if [ $coverage -eq 1 ]; then
   cmake --build "$cov" --target receive_fuzzer -j2 >/dev/null
   rm -f "$cov"/*.profraw
   mkdir -p "$corpus"
-  LLVM_PROFILE_FILE="$cov/run.profraw" "$cov/tests/fuzz/receive_fuzzer" -runs=0 "$corpus" "${seeds[@]}" 2>&1 |
+  LLVM_PROFILE_FILE="$cov/run.profraw" "$cov/tests/fuzz/receive_fuzzer" -runs=0 -max_len=$max_len \
+    "$corpus" "${seeds[@]}" 2>&1 |
     grep -E '^INFO: +[0-9]+ files found' || true
   llvm-profdata merge -sparse "$cov/run.profraw" -o "$cov/run.profdata"
   llvm-cov report "$cov/tests/fuzz/receive_fuzzer" -instr-profile="$cov/run.profdata" \
@@ -63,8 +70,8 @@ rm -f "$findings"/*
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 status=0
-"$build/tests/fuzz/receive_fuzzer" "$corpus" "${seeds[@]}" \
-  -max_total_time="$seconds" -dict="$root/tests/fuzz/receive.dict" -timeout=10 -print_final_stats=1 \
+"$build/tests/fuzz/receive_fuzzer" "$corpus" "${seeds[@]}" -max_len=$max_len \
+  -max_total_time="$seconds" -dict="$root/tests/fuzz/receive.dict" -timeout=60 -print_final_stats=1 \
   -artifact_prefix="$findings/" || status=$?
 if [ -n "$(ls -A "$findings")" ]; then
   echo "fuzz.sh: a finding; its input is in $findings:" >&2

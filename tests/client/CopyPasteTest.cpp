@@ -240,6 +240,43 @@ TEST_F(CopyPaste, NothingIsPastedWithoutAConnection) {
   }
 }
 
+// What waits to be sent is bounded: a paste that would pass the bound (a host that
+// does not read, or a paste too large) is refused whole, and the Status panel says
+// so; one that fits goes out as it would have. A 255 counts twice, as it is sent.
+TEST_F(CopyPaste, APasteThatWouldPassWhatMayWaitToBeSentIsRefusedAndSaysSo) {
+  constexpr std::int64_t kLimit = TcpClient::SendQueueLimit;
+  const struct {
+    const char* name;
+    std::int64_t waiting;  // what the host has not taken yet
+    QString text;
+    bool sent;
+    const char* status;
+  } rows[] = {
+      {"a paste of the whole bound", 0, QString(kLimit, u'a'), true, ""},
+      {"a paste past it", 0, QString(kLimit + 1, u'a'), false,
+       "Paste refused: 4,097 KB would wait, 4,096 KB at most"},
+      {"a paste that fills what is left", kLimit - 10, QString(10, u'a'), true, ""},
+      {"a byte more", kLimit - 10, QString(11, u'a'), false,
+       "Paste refused: 4,097 KB would wait, 4,096 KB at most"},
+      {"255 doubled, within", kLimit - 10, QString(5, u'\u00ff'), true, ""},
+      {"255 doubled, past", kLimit - 10, QString(6, u'\u00ff'), false,
+       "Paste refused: 4,097 KB would wait, 4,096 KB at most"},
+      {"a host that never read", 6 << 20, "ls\n", false,
+       "Paste refused: 6,145 KB would wait, 4,096 KB at most"},
+  };
+  ConnectNow();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake->sends.clear();
+    fake->bytesToWrite = row.waiting;
+    const QString before = window->PanelText("Status");
+    window->PasteText(row.text);
+    EXPECT_EQ(fake->sends.size(), row.sent ? 1u : 0u);
+    EXPECT_EQ(window->PanelText("Status"), row.sent ? before : QString(row.status));
+  }
+  EXPECT_TRUE(window->IsConnected());
+}
+
 TEST(PasteOnTheWire, TheHostReceivesExactlyThePastedBytes) {
   LoopbackHost host;
   ASSERT_TRUE(host.Listen());

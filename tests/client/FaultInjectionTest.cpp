@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include "ConnectRequest.h"
+#include "QtTcpClient.h"
 #include "EventLoop.h"
 #include "HeapInUse.h"
 #include "ReceivePathCheck.h"
@@ -329,6 +331,94 @@ TEST_F(FaultInjection, DisconnectWhileTheHostSendsTenMegabytesWithoutPause) {
   ASSERT_TRUE(HandlePostedEvents());
   EXPECT_EQ(Row(23), before);
   std::cout << "the host sent " << sent << " bytes before it found the connection gone\n";
+  ExpectTerminalSound();
+}
+
+// A host that asks and asks and never reads what it is answered (every DO
+// TERMINAL-SPEED, three bytes, costs the client a twenty-byte reply): once what waits
+// to be sent is at its bound, the client reads nothing more, so memory stays bounded
+// and the host can send only what the system's buffers hold. When the host reads
+// again, every request it sent is answered, byte for byte, in order.
+TEST_F(FaultInjection, AHostThatAsksAndNeverReadsGetsNothingMoreRead) {
+  const ByteString request = {IAC, DO, 32};
+  const ByteString reply = {IAC, WILL, 32,  IAC, SB,  32,  0,   '5', '7', '6',
+                            '0', '0',  ',', '5', '7', '6', '0', '0', IAC, SE};
+  std::atomic<bool> stopAsking{false};
+  std::atomic<std::size_t> sent{0};
+  std::atomic<std::size_t> answered{0};  // replies heard, each as it should be
+  std::atomic<bool> wrong{false};
+  ScriptedHost host({[&](int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Small buffers of its own, so that what the system holds in between is mostly the
+    // client's, and the test takes less time.
+    const int small = 64 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ByteString requests;
+    for (int i = 0; i < 20000; ++i) requests.insert(requests.end(), request.begin(), request.end());
+    const auto sendSome = [&](std::size_t most) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 50) <= 0) return;
+      const std::size_t at = sent % requests.size();
+      const ssize_t n =
+          ::send(fd, requests.data() + at, std::min(most, requests.size() - at), MSG_NOSIGNAL);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+    };
+    while (!stopAsking && !(tHostStopping && *tHostStopping)) sendSome(requests.size());
+    while (sent % request.size() != 0 && !*tHostStopping) {
+      sendSome(request.size() - sent % request.size());
+    }
+    // Now it reads: the offer, then one reply a request.
+    const std::size_t expected = kOffer.size() + sent / request.size() * reply.size();
+    std::size_t heard = 0;
+    std::uint8_t buffer[65536];
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (heard < expected && !wrong && std::chrono::steady_clock::now() < end &&
+           !*tHostStopping) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i, ++heard) {
+        const std::uint8_t want =
+            heard < kOffer.size() ? kOffer[heard] : reply[(heard - kOffer.size()) % reply.size()];
+        if (buffer[i] != want) wrong = true;
+      }
+      answered = heard < kOffer.size() ? 0 : (heard - kOffer.size()) / reply.size();
+    }
+    ::close(fd);
+  }});
+  Connect("127.0.0.1", host.Port());
+  ASSERT_TRUE(WaitFor([&] { return window.IsConnected(); }));
+  ASSERT_TRUE(HandlePostedEvents());
+  const std::size_t heapBefore = HeapInUse();
+  const auto grown = [&] {
+    return static_cast<long long>(HeapInUse()) - static_cast<long long>(heapBefore);
+  };
+  auto& client = dynamic_cast<QtTcpClient&>(window.WinsockClient());
+  long long most = 0;
+  // The flood goes on until the client stops reading, or until it has taken more
+  // memory than a bounded client ever would.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        most = std::max(most, grown());
+        return client.ReadingPaused() || most > (64 << 20);
+      },
+      120s));
+  EXPECT_TRUE(client.ReadingPaused());
+  EXPECT_LT(most, 24 << 20) << "the heap grew by " << most << " bytes";
+  // One batch's replies may pass the bound before reading stops; the system may take
+  // some since, but not enough for reading to resume.
+  EXPECT_GT(client.BytesToWrite(), QtTcpClient::ResumeBelow);
+  EXPECT_LE(client.BytesToWrite(), TcpClient::SendQueueLimit + 256 * 1024);
+  EXPECT_TRUE(window.IsConnected());
+  std::cout << "the host had sent " << sent << " bytes when reading stopped\n";
+
+  stopAsking = true;
+  ASSERT_TRUE(WaitFor([&] { return host.Done(); }, 180s))
+      << answered << " answered of " << sent / 3;
+  EXPECT_FALSE(wrong);
+  EXPECT_EQ(answered, sent / 3);
   ExpectTerminalSound();
 }
 

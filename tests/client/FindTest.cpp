@@ -6,12 +6,15 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 #include <QTimer>
 #include <string>
 #include <vector>
 
+#include "EventLoop.h"
 #include "FindBar.h"
+#include "HeapInUse.h"
 #include "TerminalView.h"
 #include "WindowRig.h"
 
@@ -179,6 +182,52 @@ TEST_F(Find, EscapeRestoresTheView) {
     EXPECT_EQ(View().Matches().Matches().size(), 0u);
     EXPECT_TRUE(fake->sends.empty());
   }
+}
+
+// A character on every cell of a full history ("." over lines of dots): the bar counts
+// "10,000+" and the matches kept stay bounded however many there are; Enter goes on
+// past those kept; closing the bar, and clearing the history under an open bar, give
+// the memory back.
+TEST_F(Find, AFindOverAFullHistoryKeepsItsMatchesBoundedAndGivesThemBack) {
+  std::string dots;
+  for (int n = 0; n < 4000; ++n) dots += std::string(80, '.') + "\r\n";
+  View().ScrollToLive();
+  ASSERT_TRUE(HandlePostedEvents());
+  fake->RaiseData(ByteString(dots.begin(), dots.end()));
+  ASSERT_TRUE(HandlePostedEvents());
+  const std::size_t heapWithLines = HeapInUse();
+
+  Open();
+  Type(".");
+  const std::size_t kept = View().Matches().Matches().size();
+  EXPECT_LE(kept, Finder::MaxMatches);
+  EXPECT_EQ(Bar().CountText(), "1 of 10,000+");
+  const long long found =
+      static_cast<long long>(HeapInUse()) - static_cast<long long>(heapWithLines);
+  // Ten thousand matches take about 240 KB; all 320,000 would take 7.7 MB.
+  EXPECT_LT(found, 2 << 20) << "the search took " << found << " bytes";
+  // Enter goes on into the matches not kept, counting on.
+  for (std::size_t i = 0; i < kept; ++i) Key(Qt::Key_Return);
+  EXPECT_EQ(Bar().CountText(),
+            QString("%1 of 10,000+").arg(QLocale(QLocale::English).toString(qulonglong(kept + 1))));
+  EXPECT_LE(View().Matches().Matches().size(), Finder::MaxMatches);
+
+  // Closed: the memory is given back.
+  Key(Qt::Key_Escape);
+  EXPECT_TRUE(View().Matches().Matches().empty());
+  ASSERT_TRUE(HandlePostedEvents());
+  const long long left =
+      static_cast<long long>(HeapInUse()) - static_cast<long long>(heapWithLines);
+  EXPECT_LT(left, 64 << 10) << left << " bytes still held";
+
+  // Cleared under the open bar: what is left is the screen's, counted whole.
+  Open();
+  Type(".");
+  EXPECT_EQ(Bar().CountText(), "1 of 10,000+");
+  window->mClearHistory->trigger();
+  // 24 rows of dots, and the empty one the last line end left.
+  EXPECT_EQ(View().Matches().Matches().size(), 24u * 80u);
+  EXPECT_TRUE(Bar().CountText().endsWith(" of 1,920")) << Bar().CountText().toStdString();
 }
 
 }  // namespace

@@ -17,9 +17,16 @@
 #include <fstream>
 #include <iterator>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "EventLoop.h"
 #include "LoopbackHost.h"
@@ -280,13 +287,15 @@ TEST_F(WindowLog, MarksEachConnectionAndSurvivesReconnects) {
   fake->RaiseConnect();
   Receive("\x1b[1mRouter>\x1b[0m ");
   fake->RaiseClose();
-  // Written at the disconnect, without waiting for the second's write.
+  // Handed to the writer at the disconnect, without waiting for the second's write.
+  ASSERT_TRUE(window->Log()->WaitWritten());
   const QString first = QString::fromStdString(ReadFile(path));
   window->mReconnect->trigger();
   fake->RaiseConnect();
   Receive("again\r\n");
   window->mClose->trigger();
 
+  ASSERT_TRUE(window->Log()->WaitWritten());
   const QString whole = QString::fromStdString(ReadFile(path));
   const QString connected = Mark("connected to router.test (198.51.100.9) port 2323");
   EXPECT_TRUE(QRegularExpression("^" + connected + "Router> \r\n" +
@@ -327,11 +336,17 @@ TEST_F(WindowLog, StartedAndStoppedDuringAConnection) {
   Receive("1mred\r\n");
   window->StopLog();
   Receive("unlogged\r\n");
-  const QString text = QString::fromStdString(ReadFile(path));
-  EXPECT_TRUE(QRegularExpression("^" + Mark("log started; connected to router.test (198.51.100.9) port 23") +
-                                 "red\r\n" + Mark("log stopped") + "$")
-                  .match(text)
-                  .hasMatch())
+  // Its writer finishes on its own.
+  const QRegularExpression whole(
+      "^" + Mark("log started; connected to router.test (198.51.100.9) port 23") + "red\r\n" +
+      Mark("log stopped") + "$");
+  QString text;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        text = QString::fromStdString(ReadFile(path));
+        return whole.match(text).hasMatch();
+      },
+      kWaitBoundMs))
       << text.toStdString();
 }
 
@@ -339,17 +354,110 @@ TEST_F(WindowLog, StartedAndStoppedDuringAConnection) {
 // system's reason; the session goes on.
 TEST_F(WindowLog, AFailedWriteEndsLoggingAndTheSessionGoesOn) {
   MessageBoxes boxes;
-  StartLog("/dev/full");
+  const QString path = Path("removed.log");
+  StartLog(path);
+  ASSERT_TRUE(QFile::remove(path));
   ConnectNow();
   Receive("lost");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.seen.empty(); }, kWaitBoundMs));
   EXPECT_EQ(boxes.seen.front().title, "Brindle");
-  EXPECT_EQ(boxes.seen.front().text, "Logging to /dev/full stopped: No space left on device.");
+  EXPECT_EQ(boxes.seen.front().text, "Logging to " + path + " stopped: No such file or directory.");
   EXPECT_EQ(window->Log(), nullptr);
   EXPECT_FALSE(window->mLog->isChecked());
   EXPECT_TRUE(window->IsConnected());
   Receive("still shown");
   EXPECT_EQ(window->Terminal().State().ScreenText[0][4], 's');
+}
+
+// A disk that does not keep up with the host (a pipe nobody reads stands in for it):
+// the window goes on taking events, reads nothing more from the host once the log's
+// backlog is full, and when the disk catches up reads on; the log loses nothing.
+TEST_F(WindowLog, ADiskThatDoesNotKeepUpHoldsWhatTheHostSendsAndLosesNothing) {
+  MessageBoxes boxes;
+  int disk[2];
+  ASSERT_EQ(pipe2(disk, O_CLOEXEC | O_NONBLOCK), 0);
+  window->StartLog(SessionLog::Adopt(disk[1], "slow-disk", SessionLog::Kind::Raw));
+  ConnectNow();
+  ByteString sent;
+  std::string line;
+  for (int n = 0; fake->waiting.empty(); ++n) {
+    ASSERT_LT(sent.size(), 8 * SessionLog::BacklogLimit) << "the window never stopped reading";
+    ByteString chunk;
+    for (int i = 0; i < 2000; ++i) {
+      AppendText(chunk, "chunk " + std::to_string(n) + " line " + std::to_string(i) + "\r\n");
+    }
+    sent.insert(sent.end(), chunk.begin(), chunk.end());
+    fake->RaiseData(chunk);
+  }
+  ASSERT_NE(window->Log(), nullptr);
+  EXPECT_LE(window->Log()->Backlog(), SessionLog::BacklogLimit + SessionLog::FlushAt);
+  EXPECT_TRUE(window->IsConnected());
+  // What waits is still the host's, in order, behind what was read.
+  const std::size_t taken = sent.size() - fake->waiting.size();
+  EXPECT_TRUE(std::equal(fake->waiting.begin(), fake->waiting.end(),
+                         sent.begin() + static_cast<std::ptrdiff_t>(taken)));
+
+  std::string written;
+  std::atomic<bool> closed{false};
+  std::thread reader([&] {
+    char buffer[65536];
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs * 4);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{disk[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      const ssize_t n = read(disk[0], buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n > 0) written.append(buffer, static_cast<std::size_t>(n));
+    }
+    closed = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fake->waiting.empty(); }, kWaitBoundMs));
+  window->StopLog();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closed.load(); }, kWaitBoundMs * 4));
+  reader.join();
+  ::close(disk[0]);
+  EXPECT_TRUE(written == std::string(sent.begin(), sent.end()))
+      << written.size() << " bytes logged of " << sent.size();
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
+// The dialog names a link planted where the log would go: whichever the answer to
+// "already exists" (the file it points to does), a message box says why not, and
+// what the link names is left as it was.
+TEST_F(WindowLog, TheMenuRefusesALinkWithAMessageAndLeavesItsTargetAlone) {
+  const QString target = Path("victim");
+  const QString link = Path("brindle-x.log");
+  std::ofstream(target.toStdString()) << "the victim's own\n";
+  ASSERT_TRUE(QFile::link(target, link));
+  for (const char* answer : {"&Append", "&Replace"}) {
+    SCOPED_TRACE(answer);
+    QStringList refusals;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal);
+          box && box->text().contains("already exists")) {
+        for (QAbstractButton* b : box->buttons()) {
+          if (b->text() == answer) b->click();
+        }
+      } else if (box) {
+        refusals += box->text();
+        box->buttons().front()->click();
+      } else if (auto* dialog = qobject_cast<frmLog*>(modal);
+                 dialog && dialog->txtFile->text() != link) {
+        dialog->txtFile->setText(link);
+        QTimer::singleShot(0, dialog, [dialog] { dialog->cmdStart->click(); });
+      }
+    });
+    driver.start();
+    window->mLog->trigger();
+    driver.stop();
+    EXPECT_EQ(window->Log(), nullptr);
+    EXPECT_EQ(refusals, QStringList{"The session cannot be logged to " + link +
+                                    ": Is a symbolic link; name the file it points to."});
+    EXPECT_EQ(ReadFile(target), "the victim's own\n");
+  }
 }
 
 // Connect > Log session...: the dialog's file and kind, and a file that exists is

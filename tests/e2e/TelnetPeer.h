@@ -80,6 +80,7 @@ class RecordingTcpClient final : public TcpClient {
   std::int16_t LastSendError(std::string* description) const override {
     return inner_->LastSendError(description);
   }
+  std::int64_t BytesToWrite() const override { return inner_->BytesToWrite(); }
   void SetKeepalive(std::int32_t idleSeconds) override { inner_->SetKeepalive(idleSeconds); }
 
   std::vector<Exchange> exchanges;

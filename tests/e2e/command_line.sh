@@ -66,6 +66,40 @@ run --log /nonexistent/x host || rc=$?
 [ "$(cat "$err")" = 'brindle: cannot log the session to /nonexistent/x: No such file or directory' ] ||
   fail "brindle --log /nonexistent/x: $(cat "$err")"
 
+# Only a regular file is a log, and a link to one is never followed: a link planted
+# in a shared folder, a FIFO, a device are refused the same way, and what a link
+# names is left as it was.
+victim=$E2E_TMP/victim
+echo "the victim's own" >"$victim"
+ln -s "$victim" "$E2E_TMP/link.log"
+ln -s "$E2E_TMP/created-through-link" "$E2E_TMP/dangling.log"
+mkfifo "$E2E_TMP/fifo.log"
+for refused in "$E2E_TMP/link.log:Is a symbolic link; name the file it points to" \
+    "$E2E_TMP/dangling.log:Is a symbolic link; name the file it points to" \
+    "$E2E_TMP/fifo.log:Is a FIFO, not a regular file" "/dev/null:Is a device, not a regular file"; do
+  file=${refused%%:*}
+  rc=0
+  run --log "$file" host || rc=$?
+  [ "$rc" -eq 2 ] || fail "brindle --log $file: status $rc, not 2"
+  [ "$(cat "$err")" = "brindle: cannot log the session to $file: ${refused#*:}" ] ||
+    fail "brindle --log $file: $(cat "$err")"
+done
+[ "$(cat "$victim")" = "the victim's own" ] || fail "the file behind the link was written: $(cat "$victim")"
+[ ! -e "$E2E_TMP/created-through-link" ] || fail "a dangling link made the file it names"
+
+# What an argument carried is shown, never obeyed: its control characters come escaped,
+# so a wrong argument cannot retitle or clear the terminal the program was started from.
+for display in none offscreen; do
+  expect_usage --charset $'\e]0;PWNED\a\e[2J' host
+  grep -qF 'brindle: unknown character set "\x1b]0;PWNED\x07\x1b[2J"' "$err" ||
+    fail "--charset ($display): $(cat -A "$err")"
+  ! grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$err" || fail "--charset ($display) echoed a control character"
+done
+display=offscreen
+run --log $'/nonexistent/\e[2J\xc2\x9b31m' host || true
+[ "$(cat "$err")" = 'brindle: cannot log the session to /nonexistent/\x1b[2J\x9b31m: No such file or directory' ] ||
+  fail "--log with control characters: $(cat -A "$err")"
+
 # Qt's own options are Qt's: with a display they are taken out before ours are read.
 display=offscreen
 expect_usage -reverse host 0

@@ -3,7 +3,8 @@
 # inetutils telnetd: started with --log, Connect > Send > Interrupt Process ends
 # `sleep 100` in the host's shell, Are You There is answered by the server,
 # Ctrl+Shift+R connects again once the host has closed, and after Connect > Exit the
-# log holds the commands' output, without escape sequences, and each connection's marks.
+# log holds the commands' output, without escape sequences, and each connection's marks;
+# SIGTERM, SIGINT and SIGHUP end it as Exit does.
 set -euo pipefail
 brindle=$1
 source "$(dirname "$0")/lib.sh"
@@ -108,4 +109,28 @@ grep -qE "$stamp connection closed by the host"$'\r$' "$log" || fail "the log do
 grep -qE "$stamp Brindle ended"$'\r$' "$log" || fail "the log does not mark the end at exit"
 ! grep -q $'\e' "$log" || { cat -A "$log" >&2; fail "an escape sequence reached the log"; }
 ! LC_ALL=C grep -q $'\xff' "$log" || fail "a telnet command reached the log"
+
+# SIGTERM, SIGINT and SIGHUP end the program as Connect > Exit does: what the screen
+# showed last is in the log, and so is the end note. The program starts with each
+# signal's default action, as from a terminal (a script's background job would have
+# SIGINT ignored, which the program keeps so).
+for signal in TERM INT HUP; do
+  screen=$E2E_TMP/screen-$signal.txt
+  log=$E2E_TMP/session-$signal.log
+  start_brindle BRINDLE_SCREEN_DUMP="$screen" python3 -c \
+    'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+    "$brindle" --log "$log" 127.0.0.1 "$PEER_PORT"
+  xdotool windowfocus --sync "$BRINDLE_WIN"
+  wait_until 20 shows '^\[Mode\] Connected$' || { cat "$screen"; fail "not connected before SIG$signal"; }
+  wait_until 20 prompt || { cat "$screen"; fail "no prompt before SIG$signal"; }
+  type_line "echo $signal-\$((6*7))"
+  wait_until 20 grep -q "^$signal-42 *\$" "$screen" || { cat "$screen"; fail "no output before SIG$signal"; }
+  kill -s "$signal" "$BRINDLE_PID"
+  wait_until 20 _ended "$BRINDLE_PID" || fail "SIG$signal did not end the program"
+  status=0
+  wait "$BRINDLE_PID" || status=$?
+  [ "$status" -eq 0 ] || { cat "$E2E_TMP/brindle.log" >&2; fail "after SIG$signal the program ended with status $status"; }
+  grep -q "^$signal-42" "$log" || { cat -A "$log" >&2; fail "the log lacks what was shown before SIG$signal"; }
+  grep -qE "$stamp Brindle ended"$'\r$' "$log" || { cat -A "$log" >&2; fail "no end note after SIG$signal"; }
+done
 echo "ok"

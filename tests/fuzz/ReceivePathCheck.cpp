@@ -535,6 +535,9 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
       if (flags & Repaint) r->term.RepaintScreen();
     }
 
+    // Every batch of the first thousand, then every 64th and the last: a long input
+    // cut into bytes would otherwise spend its time in these checks.
+    if (n >= 1024 && n % 64 != 0 && n + 1 != batches) continue;
     if (auto bad = CheckAll(rig.term, rig.engine, rig.surface)) {
       return *bad + " after batch " + Num(static_cast<int>(n));
     }

@@ -1,6 +1,8 @@
 // Finding text in the history and the screen of the cell grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,97 @@ TEST(Finder, TheMatchAtOrBeforeAPointWrapsToTheLast) {
   }
   finder.Search(U"none", false);
   EXPECT_FALSE(finder.LastAtOrBefore({28, 0}).has_value());
+}
+
+// A history with more matches than are kept: the run kept stays bounded, and stepping
+// either way still reaches every match once, in order, before it wraps around.
+TEST(Finder, KeepsABoundedRunAndStillStepsThroughEveryMatch) {
+  constexpr int kLines = 2500;  // with the 25 blank rows pushed first, 2525 lines
+  constexpr int kEach = 5;      // "x" five times a line: 12,500 matches
+  CellSurface s(kW, kH);
+  s.Scrollback().SetLimit(5000);
+  Output(s, std::vector<std::u32string>(kLines, U"x x x x x"));
+  const std::size_t total = static_cast<std::size_t>(kLines) * kEach;
+  Finder finder(s);
+  finder.Search(U"x", false);
+  ASSERT_GT(total, Finder::MaxMatches);
+  EXPECT_LE(finder.Matches().size(), Finder::MaxMatches);
+  EXPECT_FALSE(finder.Complete());
+  EXPECT_EQ(finder.MatchesAfter(), 0u);
+  ASSERT_FALSE(finder.Matches().empty());
+  EXPECT_EQ(finder.Matches().back(), (FindMatch{{s.ScreenLine() + 24, 8}, 1}));
+
+  for (const bool older : {true, false}) {
+    SCOPED_TRACE(older ? "older" : "newer");
+    // From the newest match back (or the oldest on), every match once, then around.
+    FindMatch at = older ? FindMatch{{s.ScreenLine() + 24, 8}, 1} : FindMatch{{25, 0}, 1};
+    if (!older) {
+      const std::optional<std::size_t> first = finder.Newer({s.ScreenLine() + 24, 8});
+      ASSERT_TRUE(first);
+      at = finder.Matches()[*first];
+      ASSERT_EQ(at, (FindMatch{{25, 0}, 1}));
+    }
+    std::size_t steps = 1;
+    for (;; ++steps) {
+      const std::optional<std::size_t> next =
+          older ? finder.Older(at.Start) : finder.Newer(at.Start);
+      ASSERT_TRUE(next);
+      ASSERT_LE(finder.Matches().size(), Finder::MaxMatches);
+      const FindMatch match = finder.Matches()[*next];
+      if (older ? !(match.Start < at.Start) : !(at.Start < match.Start)) {
+        // Around: back at the first one stepped from.
+        EXPECT_EQ(match.Start, (older ? LinePoint{s.ScreenLine() + 24, 8} : LinePoint{25, 0}));
+        break;
+      }
+      ASSERT_LE(steps, total);
+      at = match;
+    }
+    EXPECT_EQ(steps, total);
+  }
+  finder.Clear();
+  EXPECT_TRUE(finder.Matches().empty());
+}
+
+// The match shown is counted from the newest: those after the run kept are counted as
+// the run moves back, and as output brings more.
+TEST(Finder, CountsTheMatchesAfterTheRunAsItMovesAndAsOutputComes) {
+  CellSurface s(kW, kH);
+  s.Scrollback().SetLimit(5000);
+  Output(s, std::vector<std::u32string>(2500, U"x x x x x"));
+  Finder finder(s);
+  finder.Search(U"x", false);
+  const auto ordinal = [&finder](std::size_t index) {
+    return *finder.MatchesAfter() + finder.Matches().size() - index;
+  };
+  FindMatch at = finder.Matches().back();
+  for (std::size_t k = 2; k <= Finder::MaxMatches + 7; ++k) {
+    const std::size_t index = *finder.Older(at.Start);
+    at = finder.Matches()[index];
+    ASSERT_TRUE(finder.MatchesAfter());
+    ASSERT_EQ(ordinal(index), k);
+  }
+  // Three lines of two more matches each come, with what scrolls.
+  Output(s, std::vector<std::u32string>(3, U"x x"));
+  finder.Refresh();
+  const auto index = std::find(finder.Matches().begin(), finder.Matches().end(), at);
+  ASSERT_NE(index, finder.Matches().end());
+  ASSERT_TRUE(finder.MatchesAfter());
+  EXPECT_EQ(ordinal(static_cast<std::size_t>(index - finder.Matches().begin())),
+            Finder::MaxMatches + 7 + 6);
+}
+
+// A search that starts scrolled back keeps the matches at and before where it starts.
+TEST(Finder, ASearchFromALineKeepsTheMatchesBeforeIt) {
+  CellSurface s(kW, kH);
+  s.Scrollback().SetLimit(5000);
+  Output(s, std::vector<std::u32string>(2500, U"x x x x x"));
+  Finder finder(s);
+  finder.Search(U"x", false, 1000);
+  const std::optional<std::size_t> index = finder.LastAtOrBefore({1000, 79});
+  ASSERT_TRUE(index);
+  EXPECT_EQ(finder.Matches()[*index], (FindMatch{{1000, 8}, 1}));
+  EXPECT_LE(finder.Matches().size(), Finder::MaxMatches);
+  EXPECT_EQ(finder.MatchesAfter(), std::nullopt);  // not counted from there on
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ class FakeTcpClient : public TcpClient {
     calls.push_back("Close");
     state = SocketState::Closed;
   }
+  std::int64_t BytesToWrite() const override { return bytesToWrite; }
   std::int16_t LastSendError(std::string* description) const override {
     if (description) *description = sendError ? "Socket is not connected" : "";
     return sendError;
@@ -81,6 +82,7 @@ class FakeTcpClient : public TcpClient {
   std::vector<ByteString> sends;
   std::deque<std::uint8_t> waiting;
   int getDataCalls = 0;
+  std::int64_t bytesToWrite = 0;  // as a host that does not read would leave it
   std::int16_t sendError = 0;
 
  private:

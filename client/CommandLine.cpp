@@ -151,6 +151,12 @@ QString ReadHistory(const QString& value, CommandLine& line) {
   return {};
 }
 
+QString ReadSession(const QString& name, CommandLine& line) {
+  line.session = name;
+  if (!name.trimmed().isEmpty()) return {};
+  return QStringLiteral("--session needs the name of a saved session");
+}
+
 struct ValueOption {
   QLatin1String name;
   const char* missing;  // the message when the value is missing
@@ -164,6 +170,7 @@ constexpr ValueOption kValueOptions[] = {
     {QLatin1String("--log"), "--log needs the name of a file", ReadLogPath},
     {QLatin1String("--keepalive"), "--keepalive needs a number of seconds", ReadKeepalive},
     {QLatin1String("--history"), "--history needs a number of lines", ReadHistory},
+    {QLatin1String("--session"), "--session needs the name of a saved session", ReadSession},
 };
 
 // Reads the option at arguments[i], moving i past a value taken from the next argument.
@@ -179,6 +186,7 @@ QString ReadOption(const QStringList& arguments, qsizetype& i, CommandLine& line
   const QStringView name = equals < 0 ? QStringView(argument) : QStringView(argument).left(equals);
   for (const ValueOption& option : kValueOptions) {
     if (name != option.name) continue;
+    line.given.append(option.name);
     if (equals >= 0) return option.read(argument.mid(equals + 1), line);
     if (i + 1 >= arguments.size()) return QString::fromLatin1(option.missing);
     return option.read(arguments[++i], line);
@@ -257,6 +265,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   if (line.logRaw && line.logPath.isEmpty()) {
     return usage(QStringLiteral("--log-raw goes with --log FILE"));
   }
+  if (!line.session.isEmpty() && !positional.isEmpty()) {
+    return usage(QStringLiteral("--session names where to connect; it takes no host"));
+  }
   ReadPositional(positional, line);
   return line;
 }
@@ -307,10 +318,16 @@ QString HelpText() {
                            "                 keep the last LINES lines that scrolled off the\n"
                            "                 screen, to scroll back to and find (default 10000;\n"
                            "                 0 keeps none)\n"
+                           "  --session NAME\n"
+                           "                 connect as the session saved as NAME says\n"
+                           "                 (Connect > Sessions...): its host, port, emulation,\n"
+                           "                 character set and log\n"
                            "  -h, --help     show this help and exit\n"
                            "  --version      show the version and exit\n"
                            "\n"
                            "A value may also follow its option after \"=\", as in --log=FILE.\n"
+                           "Options win over the settings file (~/.config/Brindle/brindle.ini)\n"
+                           "for the run they are given in.\n"
                            "Without HOST the window opens unconnected; Ctrl+R opens the Remote "
                            "host dialog\n(Ctrl+Shift+H in the xterm emulation).\n");
 }

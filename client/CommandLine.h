@@ -25,6 +25,11 @@ struct CommandLine {
   bool logRaw = false;     // --log-raw: every data byte rather than the text
   int keepalive = 0;       // --keepalive SECONDS; 0: off
   int historyLines = History::DefaultLimit;  // --history LINES: lines kept after they scroll off
+  QString session;         // --session NAME: connect as the saved session says
+  // The options given that take a value ("--emulation", ...): they win over the
+  // settings file for this run.
+  QStringList given;
+  bool Given(QLatin1String option) const { return given.contains(option); }
 };
 
 // `arguments` leaves out the program's own name.

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "CellSurface.h"
 #include "CommandLine.h"
 #include "FindBar.h"
 #include "SessionLog.h"
+#include "Settings.h"
+#include "Startup.h"
 #include "TerminalView.h"
 #include "frmTelnet.h"
 
@@ -116,17 +119,21 @@ int main(int argc, char* argv[]) {
       return 2;
     }
   }
+  // What a person chose before; the options win over it for this run.
+  Settings settings(Settings::DefaultPath(),
+                    [](const QString& warning) { Print(stderr, warning + u'\n'); });
+  if (!line.session.isEmpty() && !settings.FindSession(line.session)) {
+    Print(stderr,
+          QStringLiteral("brindle: no session is saved as \"%1\"\n").arg(line.session.left(100)));
+    return 2;
+  }
   frmTelnet window;
   if (log) window.StartLog(std::move(log));
-  if (line.keepalive > 0) window.SetKeepalive(line.keepalive);
-  window.Screen().Scrollback().SetLimit(line.historyLines);
+  const std::optional<Settings::Session> session = ApplyStartChoices(window, &settings, line);
   if (const char* dump = std::getenv("BRINDLE_SCREEN_DUMP"); dump && *dump) {
     StartScreenDump(window, QString::fromLocal8Bit(dump));
   }
-  if (line.emulation != Emulation::Classic) window.SetEmulation(line.emulation);
-  if (line.charset) window.SetCharset(*line.charset);
   window.show();
-  // As if the Remote host dialog had been filled in and Connect pressed.
-  if (line.action == CommandLine::Action::Connect) window.ConnectToHost(line.host, line.port);
+  ConnectAtStart(window, line, session);
   return app.exec();
 }

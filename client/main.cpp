@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "CellSurface.h"
 #include "CommandLine.h"
@@ -72,6 +73,30 @@ void Print(std::FILE* stream, const QString& text) {
   std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
+// Qt reads --session ID as its own option (X session management's -session) and
+// takes it out of the arguments; here it is ours, so Qt is never shown it. What is
+// taken goes to the command line's reading as it was.
+QStringList TakeSessionOption(int& argc, char* argv[]) {
+  QStringList taken;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--session") {
+      taken.append(QString::fromLocal8Bit(argv[i]));
+      if (i + 1 < argc) taken.append(QString::fromLocal8Bit(argv[++i]));
+      continue;
+    }
+    if (argument.starts_with("--session=")) {
+      taken.append(QString::fromLocal8Bit(argv[i]));
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return taken;
+}
+
 int UsageError(const CommandLine& line) {
   Print(stderr, QStringLiteral("brindle: ") + line.error + u'\n' + UsageText());
   return 2;
@@ -99,9 +124,10 @@ int main(int argc, char* argv[]) {
                  "or Wayland session, or under Xvfb (xvfb-run ./brindle).\n");
     return 1;
   }
+  const QStringList sessionOption = TakeSessionOption(argc, argv);
   QApplication app(argc, argv);
   // Qt has now taken its own options (-display, -style, ...) out of argv; the rest is ours.
-  const CommandLine line = ParseCommandLine(Arguments(argc, argv));
+  const CommandLine line = ParseCommandLine(Arguments(argc, argv) + sessionOption);
   if (line.action == CommandLine::Action::Usage) return UsageError(line);
   QApplication::setApplicationName(QStringLiteral("Brindle"));
   QApplication::setDesktopFileName(QStringLiteral("brindle"));

@@ -272,12 +272,15 @@ void TerminalView::PaintScrollIndicator(QPainter& painter) {
   const int trackWidth = 6;
   const int x = width() - trackWidth - 1;
   const int height = this->height();
+  // Dark over a light screen, light over a dark one (a dark colour scheme).
+  const Color back = ShownBack(surface_.LineRow(TopLine()).Fill);
+  const int ink = back.Red + back.Green + back.Blue < 3 * 128 ? 255 : 0;
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0, 0, 0, 40));
+  painter.setBrush(QColor(ink, ink, ink, 40));
   painter.drawRoundedRect(QRectF(x, 1, trackWidth, height - 2), 3, 3);
   const double thumbTop = static_cast<double>(TopLine() - first) / total * (height - 2);
   const double thumbHeight = std::max(12.0, surface_.Rows() / total * (height - 2));
-  painter.setBrush(QColor(0, 0, 0, 150));
+  painter.setBrush(QColor(ink, ink, ink, 150));
   const double thumbY = 1 + std::min(thumbTop, height - 2 - thumbHeight);
   painter.drawRoundedRect(QRectF(x, thumbY, trackWidth, thumbHeight), 3, 3);
 

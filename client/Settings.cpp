@@ -97,44 +97,23 @@ QString NameOf(std::string_view name) {
 
 const std::array<Settings::Entry, Settings::KeyCount>& Settings::Entries() {
   using K = Entry::Kind;
+  const QString classic = QStringLiteral("classic");
   static const std::array<Entry, KeyCount> entries = {{
-      {Key::Emulation,
-       "terminal/emulation",
-       K::Name,
-       {"classic", "xterm"},
-       0,
-       0,
-       QStringLiteral("classic")},
+      {Key::Emulation, "terminal/emulation", K::Name, {"classic", "xterm"}, 0, 0, classic},
       {Key::CharsetClassic, "terminal/charset-classic", K::Name, CharsetNames(), 0, 0,
        QStringLiteral("windows-1252")},
       {Key::CharsetXterm, "terminal/charset-xterm", K::Name, CharsetNames(), 0, 0,
        QStringLiteral("utf-8")},
-      {Key::History,
-       "terminal/history",
-       K::Number,
-       {},
-       0,
-       History::MaxLimit,
+      {Key::History, "terminal/history", K::Number, {}, 0, History::MaxLimit,
        History::DefaultLimit},
       // 0: no keepalive.
       {Key::Keepalive, "terminal/keepalive", K::Number, {}, 0, Keepalive::MaxSeconds, 0},
       {Key::Font, "view/font", K::Text, {}, 1, kMaxNameLength, QStringLiteral("DejaVu Sans Mono")},
       // Pixels; the window also keeps the cells from 6 to 48 pixels high.
       {Key::FontSize, "view/font-size", K::Number, {}, 4, 192, 14},
-      {Key::Colours,
-       "view/colours",
-       K::Name,
-       {"classic", "dark", "light"},
-       0,
-       0,
-       QStringLiteral("classic")},
-      {Key::XtermColumns,
-       "window/xterm-columns",
-       K::Number,
-       {},
-       kMinColumns,
-       CellSurface::MaxColumns,
-       80},
+      {Key::Colours, "view/colours", K::Name, {"classic", "dark", "light"}, 0, 0, classic},
+      {Key::XtermColumns, "window/xterm-columns", K::Number, {}, kMinColumns,
+       CellSurface::MaxColumns, 80},
       {Key::XtermRows, "window/xterm-rows", K::Number, {}, kMinRows, CellSurface::MaxRows, 24},
       {Key::AskBeforeClosing, "window/ask-before-closing", K::Flag, {}, 0, 0, true},
   }};
@@ -154,8 +133,9 @@ std::optional<QVariant> Settings::Check(Key key, const QVariant& value, QString*
     case Entry::Kind::Name: {
       // Names in any case, as the command line takes them.
       for (const char* name : entry.names) {
-        if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+        if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
           return QString::fromLatin1(name);
+        }
       }
       QStringList names;
       for (const char* name : entry.names) names.append(QString::fromLatin1(name));
@@ -262,20 +242,21 @@ void Settings::ReadSessions() {
   const int size = file_->beginReadArray(QLatin1String(kSessionsGroup));
   for (int i = 0; i < size && i < 10000; ++i) {
     file_->setArrayIndex(i);
+    const auto field = [this](const char* key, const QString& fallback = {}) {
+      return AsText(file_->value(QLatin1String(key), fallback));
+    };
     Session session;
-    session.name = AsText(file_->value(QStringLiteral("name")));
-    session.host = AsText(file_->value(QStringLiteral("host")));
-    const std::optional<int> port =
-        ReadNumber(AsText(file_->value(QStringLiteral("port"), 23)), 1, 65535);
-    const std::optional<::Emulation> emulation = EmulationFromName(
-        AsText(file_->value(QStringLiteral("emulation"), QStringLiteral("classic"))).toStdString());
-    const std::optional<charset::Kind> kind = charset::FromName(
-        AsText(file_->value(
-                   QStringLiteral("charset"),
-                   NameOf(charset::Name(DefaultCharset(emulation.value_or(::Emulation::Classic))))))
-            .toStdString());
+    session.name = field("name");
+    session.host = field("host");
+    const std::optional<int> port = ReadNumber(field("port", QStringLiteral("23")), 1, 65535);
+    const std::optional<::Emulation> emulation =
+        EmulationFromName(field("emulation", QStringLiteral("classic")).toLower().toStdString());
+    const QString usual =
+        NameOf(charset::Name(DefaultCharset(emulation.value_or(::Emulation::Classic))));
+    const std::optional<charset::Kind> kind =
+        charset::FromName(field("charset", usual).toLower().toStdString());
     const std::optional<LogChoice> log =
-        LogChoiceFromName(AsText(file_->value(QStringLiteral("log"), QStringLiteral("off"))));
+        LogChoiceFromName(field("log", QStringLiteral("off")).toLower());
     const bool taken = FindSession(session.name).has_value();
     if (!SessionNameAllowed(session.name) || taken || !HostAllowed(session.host) || !port ||
         !emulation || !kind || !log) {

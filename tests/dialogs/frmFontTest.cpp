@@ -29,14 +29,16 @@ TEST(FontDialog, PreviewsTheFontSelectedAndGivesItsFamily) {
   const QSize cell = TerminalCellSize(TerminalFont(DefaultFontFamily(), 20));
   EXPECT_EQ(dialog.lblCell->text(),
             QStringLiteral("Cells of %1 by %2 pixels").arg(cell.width()).arg(cell.height()));
-  const QString other = families.front() == DefaultFontFamily() ? families.back() : families.front();
+  const QString other =
+      families.front() == DefaultFontFamily() ? families.back() : families.front();
   dialog.lstFonts->setCurrentRow(static_cast<int>(families.indexOf(other)));
   EXPECT_EQ(dialog.Family(), other);
   EXPECT_EQ(asked.back(), other);
   EXPECT_EQ(dialog.lblPreview->font().family(), TerminalFont(other, 20).family());
   EXPECT_TRUE(dialog.cmdOK->isEnabled());
 
-  frmFont none({}, DefaultFontFamily(), [](const QString& f) { return TerminalFont(f, 14); }, nullptr);
+  frmFont none({}, DefaultFontFamily(), [](const QString& f) { return TerminalFont(f, 14); },
+               nullptr);
   EXPECT_TRUE(none.Family().isEmpty());
   EXPECT_FALSE(none.cmdOK->isEnabled());
 }

@@ -200,6 +200,12 @@ QString ReadLineMode(const QString& name, CommandLine& line) {
   return ReadInputMode(name, line.lineMode, "--line-mode");
 }
 
+QString ReadSession(const QString& name, CommandLine& line) {
+  line.session = name;
+  if (!name.trimmed().isEmpty()) return {};
+  return QStringLiteral("--session needs the name of a saved session");
+}
+
 struct ValueOption {
   QLatin1String name;
   const char* missing;  // the message when the value is missing
@@ -215,6 +221,7 @@ constexpr ValueOption kValueOptions[] = {
     {QLatin1String("--history"), "--history needs a number of lines", ReadHistory},
     {QLatin1String("--local-echo"), "--local-echo needs auto, on or off", ReadLocalEcho},
     {QLatin1String("--line-mode"), "--line-mode needs auto, on or off", ReadLineMode},
+    {QLatin1String("--session"), "--session needs the name of a saved session", ReadSession},
 };
 
 // Reads the option at arguments[i], moving i past a value taken from the next argument.
@@ -234,6 +241,7 @@ QString ReadOption(const QStringList& arguments, qsizetype& i, CommandLine& line
   const QStringView name = equals < 0 ? QStringView(argument) : QStringView(argument).left(equals);
   for (const ValueOption& option : kValueOptions) {
     if (name != option.name) continue;
+    line.given.append(option.name);
     if (equals >= 0) return option.read(argument.mid(equals + 1), line);
     if (i + 1 >= arguments.size()) return QString::fromLatin1(option.missing);
     return option.read(arguments[++i], line);
@@ -316,6 +324,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   if (line.logRaw && line.logPath.isEmpty()) {
     return usage(QStringLiteral("--log-raw goes with --log FILE"));
   }
+  if (!line.session.isEmpty() && !positional.isEmpty()) {
+    return usage(QStringLiteral("--session names where to connect; it takes no host"));
+  }
   ReadPositional(positional, line);
   return line;
 }
@@ -375,10 +386,16 @@ QString HelpText() {
                            "  --line-mode MODE\n"
                            "                 edit each line here and send it on Enter: auto, on\n"
                            "                 or off (defaults as for --local-echo)\n"
+                           "  --session NAME\n"
+                           "                 connect as the session saved as NAME says\n"
+                           "                 (Connect > Sessions...): its host, port, emulation,\n"
+                           "                 character set and log\n"
                            "  -h, --help     show this help and exit\n"
                            "  --version      show the version and exit\n"
                            "\n"
                            "A value may also follow its option after \"=\", as in --log=FILE.\n"
+                           "Options win over the settings file (~/.config/Brindle/brindle.ini)\n"
+                           "for the run they are given in.\n"
                            "Without HOST the window opens unconnected; Ctrl+R opens the Remote "
                            "host dialog\n(Ctrl+Shift+H in the xterm emulation).\n");
 }

@@ -31,6 +31,11 @@ struct CommandLine {
   ConnectionType connection = ConnectionType::Telnet;
   std::optional<InputMode> localEcho;  // --local-echo auto|on|off
   std::optional<InputMode> lineMode;   // --line-mode auto|on|off
+  QString session;         // --session NAME: connect as the saved session says
+  // The options given that take a value ("--emulation", ...): they win over the
+  // settings file for this run.
+  QStringList given;
+  bool Given(QLatin1String option) const { return given.contains(option); }
 };
 
 // `arguments` leaves out the program's own name.

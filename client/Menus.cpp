@@ -1,4 +1,4 @@
-// The main window's menu bar: Connect, Edit, Terminal, Character set and Help.
+// The main window's menu bar: Connect, Edit, View, Terminal, Character set and Help.
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -22,16 +22,23 @@ void frmTelnet::BuildMenus() {
   mClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
   connect(mClose, &QAction::triggered, this, &frmTelnet::mClose_Click);
   BuildSessionMenus(*mConnection);
+  mSessions = mConnection->addAction(tr("Sess&ions..."));
+  connect(mSessions, &QAction::triggered, this, &frmTelnet::mSessions_Click);
   mConnection->addSeparator();
   mExit = mConnection->addAction(tr("Exit"));
-  connect(mExit, &QAction::triggered, this, [] { QCoreApplication::exit(0); });
+  connect(mExit, &QAction::triggered, this, [this] {
+    if (ConfirmClose()) QCoreApplication::exit(0);
+  });
 
   BuildEditMenu();
+  BuildViewMenu();
   BuildTerminalMenu();
   BuildCharsetMenu();
   BuildHelpMenu();
+  RememberChoices();
 
-  for (QAction* a : {mSettings, mClose, mCopy, mPaste, mFind, cmdHelp, mReconnect}) {
+  for (QAction* a : {mSettings, mClose, mCopy, mPaste, mFind, cmdHelp, mReconnect, mZoomIn,
+                     mZoomOut, mZoomNormal}) {
     a->setShortcutContext(Qt::WindowShortcut);
   }
 }

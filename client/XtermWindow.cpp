@@ -109,6 +109,9 @@ void frmTelnet::ApplyEmulation(Emulation emulation) {
   active_ = emulation;
   const bool xterm = emulation == Emulation::Xterm;
   engine_.UseXterm(xterm ? &xterm_ : nullptr);
+  // The xterm emulation writes the scheme's colours itself; the classic one's are shown
+  // through the scheme's map.
+  view_->SetColourMap(xterm ? ColourMap{} : ClassicColourMap(scheme_));
   SetCharset(charsetOf_[static_cast<std::size_t>(emulation)]);
   ApplyShortcuts();
   setWindowTitle(QStringLiteral("Brindle"));
@@ -124,8 +127,9 @@ void frmTelnet::ApplyEmulation(Emulation emulation) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (surface_.Columns() == CellSurface::DefaultColumns && surface_.Rows() == CellSurface::DefaultRows) {
-      // xterm's own size to start with; a window the person sized keeps its size.
-      surface_.Resize(80, 24, 0, 0, xterm_.DefaultBlank());
+      // xterm's own size to start with, or the one kept from the last run; a window the
+      // person sized keeps its size.
+      surface_.Resize(xtermCells_.width(), xtermCells_.height(), 0, 0, xterm_.DefaultBlank());
     }
     view_->SetResizable(true);
     view_->resize(view_->sizeHint());

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTime>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "AboutBox.h"
@@ -114,6 +115,7 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
 
 frmTelnet::~frmTelnet() {
   winsockClient_->SetEventSink(nullptr);
+  RememberXtermSize();
   if (!log_) return;
   terminal_.SetPrintObserver(nullptr);
   // Nothing held is lost at exit; there is no window left to show a failure in.
@@ -141,6 +143,13 @@ void frmTelnet::Form_Load() {
 }
 
 void frmTelnet::SizeToScreen(int width, int height) {
+  // The terminal counts pixels of cells at the normal size; the view shows them at
+  // the zoom's.
+  const TextSize unit = surface_.TextSizeOfM();
+  const double across = static_cast<double>(surface_.CellWidth()) / unit.Width;
+  const double down = static_cast<double>(surface_.CellHeight()) / unit.Height;
+  width = static_cast<int>(std::lround(width * across));
+  height = static_cast<int>(std::lround(height * down));
   view_->setFixedSize(width, height);
   // Client area: exactly the screen above the status bar, plus the menu bar.
   const int menuHeight = menuBar()->sizeHint().height();
@@ -199,6 +208,10 @@ void frmTelnet::WinsockClient_Connect() {
   Connected = true;
   keepalive_.SetSessionUp(true);
   UpdateSessionMenus();
+  if (settings_ && lastTarget_) {
+    settings_->AddRecentHost(ToQString(lastTarget_->first), lastTarget_->second);
+    TellSettingsFailure();
+  }
   if (log_) {
     LogNote(tr("connected to %1 (%2) port %3")
                 .arg(ToQString(client.RemoteHost()), ToQString(client.RemoteHostIP()))
@@ -349,7 +362,11 @@ void frmTelnet::WinsockClient_Error(std::int16_t number, const std::string& desc
 }
 
 void frmTelnet::closeEvent(QCloseEvent* event) {
-  // QueryUnload: the close is never refused.
+  // QueryUnload: the close is refused only by a person who answers that question.
+  if (!ConfirmClose()) {
+    event->ignore();
+    return;
+  }
   LogConnectionEnd(tr("window closed"));
   TcpClient& client = *winsockClient_;
   client.Close();

@@ -11,16 +11,20 @@
 #include <vector>
 
 #include "CellSurface.h"
+#include "ColourSchemes.h"
 #include "ConnectionOwner.h"
 #include "Emulation.h"
 #include "Keepalive.h"
 #include "Keyboard.h"
 #include "LineEditor.h"
 #include "SessionLog.h"
+#include "SessionOwner.h"
+#include "Settings.h"
 #include "StatusPanels.h"
 #include "TcpClient.h"
 #include "TelnetEngine.h"
 #include "Terminal.h"
+#include "TerminalFont.h"
 #include "TerminalView.h"
 #include "XtermKeys.h"
 #include "frmTCPIP.h"
@@ -36,7 +40,8 @@ class frmTelnet final : public QMainWindow,
                         public TcpClientEvents,
                         public vt100::TerminalHost,
                         public xterm::TerminalHost,
-                        public ConnectionOwner {
+                        public ConnectionOwner,
+                        public SessionOwner {
   Q_OBJECT
 
  public:
@@ -98,6 +103,13 @@ class frmTelnet final : public QMainWindow,
   QMenu* mSend = nullptr;
   QAction* mLog = nullptr;
   QAction* mKeepalive = nullptr;
+  // Connect > Sessions..., and the View menu: zoom, font and colours.
+  QAction* mSessions = nullptr;
+  QAction* mZoomIn = nullptr;
+  QAction* mZoomOut = nullptr;
+  QAction* mZoomNormal = nullptr;
+  QAction* mFont = nullptr;
+  std::array<QAction*, 3> mColours{};  // by ColourScheme
 
   void DoConnect();
   void cmdHelp_Click();
@@ -152,12 +164,47 @@ class frmTelnet final : public QMainWindow,
   void SetKeepalive(int seconds);
   const Keepalive& KeepaliveState() const { return keepalive_; }
 
+  // The settings file: what it holds is applied now (the command line's options come
+  // after), and what a person chooses from here on is written to it. Without one, as
+  // in tests, nothing is kept. `settings` outlives the window.
+  void UseSettings(Settings* settings);
+  // View: the cells in another size or font, in whole pixels; the screen keeps its
+  // columns and rows and the window fits around it (a maximised xterm window keeps
+  // its size, and the grid and the host follow). False for a size out of bounds.
+  bool SetTerminalFont(const QString& family, int pixelSize);
+  void ZoomIn();
+  void ZoomOut();
+  void ZoomNormal();
+  QString FontFamily() const { return fontFamily_; }
+  int FontPixels() const { return fontPixels_; }
+  void mFont_Click();
+  void SetColourScheme(ColourScheme scheme);
+  ColourScheme CurrentColourScheme() const { return scheme_; }
+  // Connect > Sessions...
+  void mSessions_Click();
+  // Connects as the session says: its emulation and character set, and its log.
+  void ConnectSession(const Settings::Session& session);
+  // Closing while connected in the xterm emulation asks first, unless the person said
+  // not to; true when the window may close.
+  bool ConfirmClose();
+
   // ConnectionOwner
   Variables PublicVariables() override;
   // The steps of the Remote host dialog's Connect, which the command line takes too:
   // a connection that stands ends, the client is closed, host and port are stored,
   // and the connect request runs DoConnect.
   void ConnectToHost(const std::string& host, std::int32_t port) override;
+  std::vector<RecentHost> RecentHosts() override;
+
+  // SessionOwner
+  QStringList SessionNames() override;
+  QString SessionSummary(const QString& name) override;
+  QString CurrentSummary() override;
+  bool SaveCurrentSession(const QString& name) override;
+  bool RenameSession(const QString& from, const QString& to) override;
+  bool DeleteSession(const QString& name) override;
+  void OpenSession(const QString& name) override;
+  bool SessionNameAllowed(const QString& name) override;
 
   // TcpClientEvents
   void WinsockClient_Connect() override;
@@ -193,6 +240,18 @@ class frmTelnet final : public QMainWindow,
   void BuildSessionMenus(class QMenu& mConnection);
   void BuildCharsetMenu();
   void BuildTerminalMenu();
+  // View (ViewMenu.cpp).
+  void BuildViewMenu();
+  // Menu choices a person makes are written to the settings file (Sessions.cpp).
+  void RememberChoices();
+  void Remember(Settings::Key key, const QVariant& value);
+  // After a write of the settings file: the first that failed is told in the status bar.
+  void TellSettingsFailure();
+  // The cells of font_ shown; the window fitted around the screen.
+  void ApplyTerminalFont();
+  // The session that a save keeps, from what stands.
+  std::optional<Settings::Session> CurrentSession() const;
+  void RememberXtermSize();
   // The xterm emulation's side of the window (XtermWindow.cpp).
   void ApplyEmulation(Emulation emulation);
   // The menus' shortcuts as the emulation in force has them.
@@ -284,4 +343,14 @@ class frmTelnet final : public QMainWindow,
   QTimer* logTimer_ = nullptr;
   QLabel* logIndicator_ = nullptr;
   int keepaliveChosen_ = 60;
+
+  Settings* settings_ = nullptr;
+  // A failed write of the settings file is told once.
+  bool settingsFailureTold_ = false;
+  QString fontFamily_ = DefaultFontFamily();
+  int fontPixels_ = DefaultFontPixels;
+  ColourScheme scheme_ = ColourScheme::Classic;
+  // The size the xterm emulation starts in.
+  QSize xtermCells_{80, 24};
+  bool askBeforeClosing_ = true;
 };

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@
 #include "FindBar.h"
 #include "Printable.h"
 #include "SessionLog.h"
+#include "Settings.h"
+#include "Startup.h"
 #include "TerminalView.h"
 #include "frmTelnet.h"
 
@@ -82,6 +86,30 @@ QString Escaped(const QString& text) {
   return QString::fromStdString(printable::EscapeControls(text.toStdString()));
 }
 
+// Qt reads --session ID as its own option (X session management's -session) and
+// takes it out of the arguments; here it is ours, so Qt is never shown it. What is
+// taken goes to the command line's reading as it was.
+QStringList TakeSessionOption(int& argc, char* argv[]) {
+  QStringList taken;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--session") {
+      taken.append(QString::fromLocal8Bit(argv[i]));
+      if (i + 1 < argc) taken.append(QString::fromLocal8Bit(argv[++i]));
+      continue;
+    }
+    if (argument.starts_with("--session=")) {
+      taken.append(QString::fromLocal8Bit(argv[i]));
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return taken;
+}
+
 int UsageError(const CommandLine& line) {
   Print(stderr, QStringLiteral("brindle: ") + Escaped(line.error) + u'\n' + UsageText());
   return 2;
@@ -143,9 +171,10 @@ int main(int argc, char* argv[]) {
                  "or Wayland session, or under Xvfb (xvfb-run ./brindle).\n");
     return 1;
   }
+  const QStringList sessionOption = TakeSessionOption(argc, argv);
   QApplication app(argc, argv);
   // Qt has now taken its own options (-display, -style, ...) out of argv; the rest is ours.
-  const CommandLine line = ParseCommandLine(Arguments(argc, argv));
+  const CommandLine line = ParseCommandLine(Arguments(argc, argv) + sessionOption);
   if (line.action == CommandLine::Action::Usage) return UsageError(line);
   QApplication::setApplicationName(QStringLiteral("Brindle"));
   QApplication::setDesktopFileName(QStringLiteral("brindle"));
@@ -163,21 +192,22 @@ int main(int argc, char* argv[]) {
       return 2;
     }
   }
+  // What a person chose before; the options win over it for this run.
+  Settings settings(Settings::DefaultPath(),
+                    [](const QString& warning) { Print(stderr, warning + u'\n'); });
+  if (!line.session.isEmpty() && !settings.FindSession(line.session)) {
+    Print(stderr,
+          QStringLiteral("brindle: no session is saved as \"%1\"\n").arg(Escaped(line.session.left(100))));
+    return 2;
+  }
   frmTelnet window;
   if (log) window.StartLog(std::move(log));
-  if (line.keepalive > 0) window.SetKeepalive(line.keepalive);
-  window.Screen().Scrollback().SetLimit(line.historyLines);
+  const std::optional<Settings::Session> session = ApplyStartChoices(window, &settings, line);
   if (const char* dump = std::getenv("BRINDLE_SCREEN_DUMP"); dump && *dump) {
     StartScreenDump(window, QString::fromLocal8Bit(dump));
   }
-  if (line.emulation != Emulation::Classic) window.SetEmulation(line.emulation);
-  if (line.charset) window.SetCharset(*line.charset);
-  window.Connection = line.connection;
-  if (line.localEcho) window.SetLocalEcho(*line.localEcho);
-  if (line.lineMode) window.SetLineEditing(*line.lineMode);
   window.show();
   QuitOnSignals(window);
-  // As if the Remote host dialog had been filled in and Connect pressed.
-  if (line.action == CommandLine::Action::Connect) window.ConnectToHost(line.host, line.port);
+  ConnectAtStart(window, line, session);
   return app.exec();
 }

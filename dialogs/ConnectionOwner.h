@@ -6,6 +6,7 @@
 // here so that the dialogs do not depend on the window that shows them.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 
@@ -28,6 +29,12 @@ class ConnectionOwner {
   virtual Variables PublicVariables() = 0;
   // Connect with a host and a port already found good (ReadPort).
   virtual void ConnectToHost(const std::string& host, std::int32_t port) = 0;
+  // Hosts connected to before, most recent first, each with the port last used.
+  struct RecentHost {
+    std::string host;
+    std::int32_t port = 23;
+  };
+  virtual std::vector<RecentHost> RecentHosts() { return {}; }
 
  protected:
   ~ConnectionOwner() = default;

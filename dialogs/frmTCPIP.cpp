@@ -1,6 +1,7 @@
 #include "frmTCPIP.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,8 +42,14 @@ frmTCPIP::frmTCPIP(ConnectionOwner& owner, QWidget* parent)
 
   Label1[0] = new QLabel(tr("Host name or IP address"), this);
   Place(Label1[0], 120, 120, 975, 375);
+  cboRemoteAddress = new QComboBox(this);
   txtRemoteAddress = new QLineEdit(this);
-  Place(txtRemoteAddress, 1200, 120, 2295, 285);
+  cboRemoteAddress->setLineEdit(txtRemoteAddress);
+  // A host offered only when chosen: completing what is typed could connect elsewhere.
+  cboRemoteAddress->setCompleter(nullptr);
+  cboRemoteAddress->setInsertPolicy(QComboBox::NoInsert);
+  cboRemoteAddress->setMaxVisibleItems(20);
+  Place(cboRemoteAddress, 1200, 120, 2295, 285);
   Label1[1] = new QLabel(tr("Remote port"), this);
   Place(Label1[1], 120, 600, 975, 255);
   txtPort = new QLineEdit(QStringLiteral("23"), this);
@@ -72,7 +79,7 @@ frmTCPIP::frmTCPIP(ConnectionOwner& owner, QWidget* parent)
   }
   cmdConnect->setDefault(true);
 
-  setTabOrder(txtRemoteAddress, txtPort);
+  setTabOrder(cboRemoteAddress, txtPort);
   setTabOrder(txtPort, Check1);
   setTabOrder(Check1, cmdConnect);
   setTabOrder(cmdConnect, cmdCancel);
@@ -80,10 +87,15 @@ frmTCPIP::frmTCPIP(ConnectionOwner& owner, QWidget* parent)
   setTabOrder(optTelnet, optRaw);
   txtRemoteAddress->setFocus();
   txtRemoteAddress->installEventFilter(this);
+  cboRemoteAddress->installEventFilter(this);
   txtPort->installEventFilter(this);
 
   connect(cmdConnect, &QPushButton::clicked, this, &frmTCPIP::cmdConnect_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &frmTCPIP::cmdCancel_Click);
+  // A host chosen from the list comes with its port.
+  connect(cboRemoteAddress, &QComboBox::activated, this, [this](int index) {
+    txtPort->setText(QString::number(cboRemoteAddress->itemData(index).toInt()));
+  });
 
   Form_Load();
   connect(Check1, &QCheckBox::toggled, this, &frmTCPIP::Check1_Click);
@@ -106,12 +118,22 @@ void frmTCPIP::Form_Load() {
   // The request below is then a change from "0" to "1", which is what runs it.
   main.statTCP.setText(QStringLiteral("0"));
   txtPort->setText(QString::number(main.RemotePort));
+  for (const ConnectionOwner::RecentHost& recent : owner_.RecentHosts()) {
+    cboRemoteAddress->addItem(QString::fromStdString(recent.host), recent.port);
+  }
+  // The field starts empty; the list is there to choose from.
+  cboRemoteAddress->setCurrentIndex(-1);
   Check1->setChecked(main.TraceTelnet);
   (main.Connection == ConnectionType::Raw ? optRaw : optTelnet)->setChecked(true);
 }
 
 bool frmTCPIP::eventFilter(QObject* watched, QEvent* event) {
   auto* field = qobject_cast<QLineEdit*>(watched);
+  // The combo box takes the focus for its line and hands it on, past this filter.
+  if (watched == cboRemoteAddress &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    field = txtRemoteAddress;
+  }
   if (!field) return QDialog::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::FocusIn:

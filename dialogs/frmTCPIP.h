@@ -7,6 +7,7 @@
 #include "ConnectionOwner.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,6 +21,8 @@ class frmTCPIP final : public QDialog {
   frmTCPIP(ConnectionOwner& owner, QWidget* parent);
 
   std::array<QLabel*, 2> Label1{};
+  // The host field: the line of a combo box that offers the hosts connected to before.
+  QComboBox* cboRemoteAddress = nullptr;
   QLineEdit* txtRemoteAddress = nullptr;
   QLineEdit* txtPort = nullptr;
   QCheckBox* Check1 = nullptr;

@@ -24,19 +24,7 @@ constexpr qint64 kFrameMs = 16;
 
 TerminalView::TerminalView(CellSurface& surface, const QFont& font, QWidget* parent)
     : QWidget(parent), surface_(surface), glyphs_(font, surface.CellWidth()), finder_(surface) {
-  for (int style = 0; style < CellGlyphs::Styles; ++style) {
-    QFont f = font;
-    f.setBold(style & FontBold);
-    f.setItalic(style & FontItalic);
-    const QFontMetricsF metrics(f);
-    // Where Qt's own text drawing puts a font's underline: a line of the font's
-    // thickness centred half a pixel below its underline position rounded up.
-    const qreal thickness = metrics.lineWidth();
-    underlines_[static_cast<std::size_t>(style)] = {
-        std::ceil(metrics.underlinePos()) + 0.5 - thickness / 2, thickness};
-  }
-  ascent_ = QFontMetrics(font).ascent();
-  strikeAbove_ = QFontMetricsF(font).strikeOutPos();
+  MeasureFont(font);
   setAttribute(Qt::WA_OpaquePaintEvent);
   flushTimer_ = new QTimer(this);
   flushTimer_->setSingleShot(true);
@@ -50,6 +38,36 @@ TerminalView::TerminalView(CellSurface& surface, const QFont& font, QWidget* par
   surface_.SetChangeHandler([this] { ScheduleFlush(); });
   surface_.SetResizeHandler([this] { GridResized(); });
   surface_.SetBeepHandler([] { QApplication::beep(); });
+}
+
+void TerminalView::MeasureFont(const QFont& font) {
+  for (int style = 0; style < CellGlyphs::Styles; ++style) {
+    QFont f = font;
+    f.setBold(style & FontBold);
+    f.setItalic(style & FontItalic);
+    const QFontMetricsF metrics(f);
+    // Where Qt's own text drawing puts a font's underline: a line of the font's
+    // thickness centred half a pixel below its underline position rounded up.
+    const qreal thickness = metrics.lineWidth();
+    underlines_[static_cast<std::size_t>(style)] = {
+        std::ceil(metrics.underlinePos()) + 0.5 - thickness / 2, thickness};
+  }
+  ascent_ = QFontMetrics(font).ascent();
+  strikeAbove_ = QFontMetricsF(font).strikeOutPos();
+}
+
+void TerminalView::SetTerminalFont(const QFont& font, QSize cell) {
+  surface_.SetCellSize(cell.width(), cell.height());
+  glyphs_ = CellGlyphs(font, surface_.CellWidth());
+  MeasureFont(font);
+  SetResizable(resizable_);
+  DropSelectionIfChanged();
+  update();
+}
+
+void TerminalView::SetColourMap(ColourMap map) {
+  colourMap_ = std::move(map);
+  update();
 }
 
 QSize TerminalView::sizeHint() const {
@@ -130,7 +148,7 @@ void TerminalView::paintEvent(QPaintEvent* event) {
   // A window between whole cells shows the screen's background past them.
   const QRect grid(0, 0, surface_.Columns() * surface_.CellWidth(), surface_.Rows() * h);
   if (!grid.contains(area)) {
-    const QColor back = ToQColor(surface_.LineRow(top).Fill.ShownBack());
+    const QColor back = ToQColor(ShownBack(surface_.LineRow(top).Fill));
     const QRegion outside = QRegion(area) - QRegion(grid);
     for (const QRect& part : outside) painter.fillRect(part, back);
   }
@@ -149,7 +167,7 @@ void TerminalView::PaintRow(QPainter& painter, const GridRow& row, int y) {
   const int columns = std::min<int>(row.Width, surface_.Columns());
   if (columns < surface_.Columns()) {
     painter.fillRect(QRect(columns * w, y * h, (surface_.Columns() - columns) * w, h),
-                     ToQColor(row.Fill.ShownBack()));
+                     ToQColor(ShownBack(row.Fill)));
   }
   // Runs of cells that look alike: one fill each, then one glyph draw per font in it.
   // Every fill comes first, so a wide character's glyph is not covered by the fill of
@@ -158,11 +176,11 @@ void TerminalView::PaintRow(QPainter& painter, const GridRow& row, int y) {
   int runs = 0;
   for (int start = 0; start < columns; ++runs) {
     const Cell& first = cells[start];
-    const Color fg = first.ShownText();
-    const Color bg = first.ShownBack();
+    const Color fg = ShownText(first);
+    const Color bg = ShownBack(first);
     int end = start + 1;
     while (end < columns && (cells[end].Flags & FontFlags) == (first.Flags & FontFlags) &&
-           cells[end].ShownText() == fg && cells[end].ShownBack() == bg) {
+           ShownText(cells[end]) == fg && ShownBack(cells[end]) == bg) {
       ++end;
     }
     runStarts_[static_cast<std::size_t>(runs)] = start;
@@ -177,7 +195,7 @@ void TerminalView::PaintRow(QPainter& painter, const GridRow& row, int y) {
     const int start = runStarts_[static_cast<std::size_t>(run)];
     const int end = runStarts_[static_cast<std::size_t>(run) + 1];
     const Cell& first = cells[start];
-    const QColor fg = ToQColor(first.ShownText());
+    const QColor fg = ToQColor(ShownText(first));
     const int style = first.Flags & (FontBold | FontItalic);
     const int baseline = y * h + ascent_;
     painter.setPen(fg);
@@ -254,12 +272,15 @@ void TerminalView::PaintScrollIndicator(QPainter& painter) {
   const int trackWidth = 6;
   const int x = width() - trackWidth - 1;
   const int height = this->height();
+  // Dark over a light screen, light over a dark one (a dark colour scheme).
+  const Color back = ShownBack(surface_.LineRow(TopLine()).Fill);
+  const int ink = back.Red + back.Green + back.Blue < 3 * 128 ? 255 : 0;
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0, 0, 0, 40));
+  painter.setBrush(QColor(ink, ink, ink, 40));
   painter.drawRoundedRect(QRectF(x, 1, trackWidth, height - 2), 3, 3);
   const double thumbTop = static_cast<double>(TopLine() - first) / total * (height - 2);
   const double thumbHeight = std::max(12.0, surface_.Rows() / total * (height - 2));
-  painter.setBrush(QColor(0, 0, 0, 150));
+  painter.setBrush(QColor(ink, ink, ink, 150));
   const double thumbY = 1 + std::min(thumbTop, height - 2 - thumbHeight);
   painter.drawRoundedRect(QRectF(x, thumbY, trackWidth, thumbHeight), 3, 3);
 
@@ -391,7 +412,7 @@ void TerminalView::PaintCursor(QPainter& painter, int firstRow, int lastRow) {
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.fillRect(box, Qt::white);
   } else {
-    const QColor ink = ToQColor(cell.ShownText());
+    const QColor ink = ToQColor(ShownText(cell));
     const int thin = std::max(1, h / 8);
     if (cursor_.Shape == CursorShape::Underline) {
       painter.fillRect(QRect(box.left(), box.bottom() + 1 - thin, box.width(), thin), ink);

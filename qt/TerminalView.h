@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "CellGlyphs.h"
+#include "CellSurface.h"
+#include "Color.h"
 #include "Finder.h"
 
 class QTimer;
@@ -43,6 +45,14 @@ class TerminalView final : public QWidget {
   static constexpr int PageLines = 24;
 
   TerminalView(CellSurface& surface, const QFont& font, QWidget* parent = nullptr);
+  // The cells shown in `font`, `cell` pixels each (TerminalCellSize): larger or smaller
+  // cells, the same columns and rows. A fixed view takes the grid's new size.
+  void SetTerminalFont(const QFont& font, QSize cell);
+  // Colours shown in place of those the cells hold (a colour scheme over an emulation
+  // whose cells hold its own colours); empty: the cells' own.
+  void SetColourMap(ColourMap map);
+  const ColourMap& ColourMapping() const { return colourMap_; }
+
   // The grid's size in pixels.
   QSize sizeHint() const override;
   // Fixed to the grid's size (the classic screen), or sized by the window, telling
@@ -126,6 +136,18 @@ class TerminalView final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void MeasureFont(const QFont& font);
+  // What a cell shows, through the colour map: mapped, then inverted.
+  Color ShownText(const Cell& cell) const {
+    if (colourMap_.empty()) [[likely]] return cell.ShownText();
+    const Color c = Mapped(colourMap_, cell.Text);
+    return cell.Inverted ? c.Inverted() : c;
+  }
+  Color ShownBack(const Cell& cell) const {
+    if (colourMap_.empty()) [[likely]] return cell.ShownBack();
+    const Color c = Mapped(colourMap_, cell.Back);
+    return cell.Inverted ? c.Inverted() : c;
+  }
   void ScheduleFlush();
   void Flush();
   // The grid changed its number of columns or rows.
@@ -174,6 +196,7 @@ class TerminalView final : public QWidget {
 
   CellSurface& surface_;
   CellGlyphs glyphs_;
+  ColourMap colourMap_;
   int ascent_ = 0;
   // Where a strikethrough lies above the baseline.
   qreal strikeAbove_ = 0;

@@ -6,11 +6,13 @@
 #include "CellText.h"
 
 CellSurface::CellSurface(int cellWidth, int cellHeight)
-    : cellWidth_(std::clamp(cellWidth, 1, MaxCellSize)),
-      cellHeight_(std::clamp(cellHeight, 1, MaxCellSize)),
-      screenHeight_(rows_ * cellHeight_),
-      colReciprocal_(Reciprocal(cellWidth_)),
-      rowReciprocal_(Reciprocal(cellHeight_)),
+    : unitWidth_(std::clamp(cellWidth, 1, MaxCellSize)),
+      unitHeight_(std::clamp(cellHeight, 1, MaxCellSize)),
+      shownWidth_(unitWidth_),
+      shownHeight_(unitHeight_),
+      screenHeight_(rows_ * unitHeight_),
+      colReciprocal_(Reciprocal(unitWidth_)),
+      rowReciprocal_(Reciprocal(unitHeight_)),
       history_(store_) {
   const Cell blank = PlainBlank();
   for (int r = 0; r < rows_; ++r) {
@@ -154,10 +156,10 @@ void CellSurface::CharacterOut(int x, int y, const Cluster& cluster, int width) 
 
 
 void CellSurface::InvertRect(int x, int y, int width, int height) {
-  const int col0 = std::max(0, x / cellWidth_);
-  const int row0 = std::max(0, y / cellHeight_);
-  const int col1 = std::min(columns_, (x + width + cellWidth_ - 1) / cellWidth_);
-  const int row1 = std::min(rows_, (y + height + cellHeight_ - 1) / cellHeight_);
+  const int col0 = std::max(0, x / unitWidth_);
+  const int row0 = std::max(0, y / unitHeight_);
+  const int col1 = std::min(columns_, (x + width + unitWidth_ - 1) / unitWidth_);
+  const int row1 = std::min(rows_, (y + height + unitHeight_ - 1) / unitHeight_);
   for (int r = row0; r < row1; ++r) {
     GridRow& grid = *screen_[static_cast<std::size_t>(r)];
     grid.Settle();
@@ -171,15 +173,15 @@ void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& c
                              PixelRect* update) {
   // Only whole-row upward moves arise: the terminal scrolls by one cell height. A
   // region at the top, nearly every scroll, costs no division.
-  const int shift = dy == -cellHeight_ ? 1 : dy < 0 ? (-dy) / cellHeight_ : 0;
+  const int shift = dy == -unitHeight_ ? 1 : dy < 0 ? (-dy) / unitHeight_ : 0;
   if (shift <= 0) return;
   const int top = static_cast<int>(std::min<std::int32_t>(
-      rows_, std::max(FirstScrolledRow(scroll.Top, cellHeight_),
-                      FirstScrolledRow(clip.Top, cellHeight_))));
+      rows_, std::max(FirstScrolledRow(scroll.Top, unitHeight_),
+                      FirstScrolledRow(clip.Top, unitHeight_))));
   const int end = std::min(RowAbove(scroll.Bottom), RowAbove(clip.Bottom));
   if (end - top <= shift) {
     // Nothing inside the region survives the move; the strip is the whole region.
-    if (update) *update = {scroll.Left, top * cellHeight_, scroll.Right, end * cellHeight_};
+    if (update) *update = {scroll.Left, top * unitHeight_, scroll.Right, end * unitHeight_};
     return;
   }
   if (top == 0 && end == rows_) {
@@ -196,7 +198,7 @@ void CellSurface::ScrollRect(int dy, const PixelRect& scroll, const PixelRect& c
   }
   // Every row from top to end now shows other cells.
   MarkDirtyRows(top, end);
-  if (update) *update = {scroll.Left, (end - shift) * cellHeight_, scroll.Right, end * cellHeight_};
+  if (update) *update = {scroll.Left, (end - shift) * unitHeight_, scroll.Right, end * unitHeight_};
 }
 
 void CellSurface::SetBackColor(Color c) {
@@ -356,6 +358,28 @@ void CellSurface::UseAlternateScreen(bool on, const Cell& blank) {
   MarkDirtyRows(0, rows_);
 }
 
+void CellSurface::Recolour(const ColourMap& text, const ColourMap& back) {
+  if (text.empty() && back.empty()) return;
+  const auto recolour = [&text, &back](GridRow& row) {
+    Cell* cells = row.Cells();
+    for (int c = 0; c < std::min<int>(row.Filled, row.Width); ++c) {
+      cells[c].Text = Mapped(text, cells[c].Text);
+      cells[c].Back = Mapped(back, cells[c].Back);
+    }
+    row.Fill.Text = Mapped(text, row.Fill.Text);
+    row.Fill.Back = Mapped(back, row.Fill.Back);
+  };
+  for (int r = 0; r < rows_; ++r) recolour(*screen_[static_cast<std::size_t>(r)]);
+  if (otherMade_) {
+    for (int r = 0; r < rows_; ++r) recolour(*other_[static_cast<std::size_t>(r)]);
+  }
+  // The history hands its lines out read-only; they are this grid's own rows.
+  for (std::uint64_t line = history_.FirstLine(); line < history_.Pushed(); ++line) {
+    recolour(const_cast<GridRow&>(history_.Line(line)));
+  }
+  MarkDirtyRows(0, rows_);
+}
+
 void CellSurface::Resize(int columns, int rows, int pushed, int pulled, const Cell& blank) {
   columns = std::clamp(columns, 1, MaxColumns);
   rows = std::clamp(rows, 1, MaxRows);
@@ -411,7 +435,7 @@ void CellSurface::Resize(int columns, int rows, int pushed, int pulled, const Ce
   if (otherMade_) remake(alternate_ ? screen_ : other_.data(), false);
   columns_ = columns;
   rows_ = rows;
-  screenHeight_ = rows_ * cellHeight_;
+  screenHeight_ = rows_ * unitHeight_;
   PointPastTheScreenAtTheSink();
   std::fill(dirty_.begin(), dirty_.end(), false);
   allDirty_ = false;

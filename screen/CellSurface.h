@@ -125,12 +125,20 @@ class CellSurface final : public Surface {
   static constexpr int MaxRows = 512;
   using RowSet = std::bitset<MaxRows>;
 
-  // Cell sizes are brought into 1 to MaxCellSize pixels.
+  // Cell sizes are brought into 1 to MaxCellSize pixels. The size given here is also
+  // the unit of the pixels the Surface calls take, for good: the classic terminal works
+  // out its positions, its scroll region and their rounding in that unit, so showing
+  // the cells larger or smaller (SetCellSize) changes nothing it computes.
   CellSurface(int cellWidth, int cellHeight);
   ~CellSurface() override;
 
-  int CellWidth() const { return cellWidth_; }
-  int CellHeight() const { return cellHeight_; }
+  // The size the cells are shown at, in pixels.
+  int CellWidth() const { return shownWidth_; }
+  int CellHeight() const { return shownHeight_; }
+  void SetCellSize(int width, int height) {
+    shownWidth_ = std::clamp(width, 1, MaxCellSize);
+    shownHeight_ = std::clamp(height, 1, MaxCellSize);
+  }
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
   // Reading settles the row (GridRow::Settle).
@@ -193,7 +201,7 @@ class CellSurface final : public Surface {
   bool GetItalic() const override { return pen_.Flags & FontItalic; }
   bool GetUnderline() const override { return pen_.Flags & FontUnderline; }
   TextSize TextSizeOfM() const override {
-    return {static_cast<float>(cellWidth_), static_cast<float>(cellHeight_)};
+    return {static_cast<float>(unitWidth_), static_cast<float>(unitHeight_)};
   }
   void Beep() override;
   // Nothing is drawn while the window is minimized, and the repaint on restoring it
@@ -251,6 +259,11 @@ class CellSurface final : public Surface {
   // its rows never go into the history.
   void UseAlternateScreen(bool on, const Cell& blank);
   bool OnAlternateScreen() const { return alternate_; }
+  // Every cell of both screens and of the history, and every row's blank, takes its
+  // text colour through `text` and its background through `back`: a change of colour
+  // scheme in an emulation that writes its colours into the cells, so that what is
+  // already there follows it.
+  void Recolour(const ColourMap& text, const ColourMap& back);
   // Makes the screen `columns` by `rows` (brought into 1 to MaxColumns and MaxRows).
   // `pushed` rows at the top go to the history first; then, from the history,
   // `pulled` of its newest lines come back above the screen's rows (main screen
@@ -346,8 +359,11 @@ class CellSurface final : public Surface {
   // What screen_ holds past the screen's rows, so that text output needs no test of
   // the row against the screen's height before it reads the row's Ready.
   GridRow sink_{};
-  int cellWidth_;
-  int cellHeight_;
+  // The Surface calls' pixel unit, and the size cells are shown at.
+  int unitWidth_;
+  int unitHeight_;
+  int shownWidth_;
+  int shownHeight_;
   int columns_ = DefaultColumns;
   int rows_ = DefaultRows;
   int screenHeight_;

@@ -68,8 +68,8 @@ TEST_F(Window, MenusHaveTheirCaptionsShortcutsAndHiddenItems) {
   for (QAction* a : window->menuBar()->actions()) {
     titles << a->text() + (a->isVisible() ? "" : " (hidden)");
   }
-  EXPECT_EQ(titles, QStringList({"File (hidden)", "&Connect", "&Edit", "&Terminal", "Character &set",
-                                 "&Help"}));
+  EXPECT_EQ(titles, QStringList({"File (hidden)", "&Connect", "&Edit", "&View", "&Terminal",
+                                 "Character &set", "&Help"}));
   EXPECT_EQ(window->mSettings->text(), "Remote &host");
   EXPECT_EQ(window->mSettings->shortcut(), QKeySequence("Ctrl+R"));
   EXPECT_FALSE(window->mOpen->isVisible());
@@ -84,6 +84,15 @@ TEST_F(Window, MenusHaveTheirCaptionsShortcutsAndHiddenItems) {
   EXPECT_EQ(window->cmdHelp->text(), "Hel&p");
   EXPECT_EQ(window->cmdHelp->shortcut(), QKeySequence("F1"));
   EXPECT_EQ(window->cmdAbout->text(), "&About");
+  EXPECT_EQ(window->mSessions->text(), "Sess&ions...");
+  // Shift turns = into + and - into _ on most keyboards: both count.
+  EXPECT_EQ(window->mZoomIn->shortcuts(),
+            QList<QKeySequence>({QKeySequence("Ctrl+Shift++"), QKeySequence("Ctrl+Shift+=")}));
+  EXPECT_EQ(window->mZoomOut->shortcuts(),
+            QList<QKeySequence>({QKeySequence("Ctrl+Shift+-"), QKeySequence("Ctrl+Shift+_")}));
+  EXPECT_EQ(window->mZoomNormal->shortcuts(),
+            QList<QKeySequence>({QKeySequence("Ctrl+Shift+0"), QKeySequence("Ctrl+Shift+)")}));
+  EXPECT_EQ(window->mFont->text(), "&Font...");
 }
 
 // One row per event of the connection's life: the panels and flags after it.

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,7 +65,7 @@ TEST_F(RemoteHost, IsLaidOutInTwipsWithItsCaptionsAndFlags) {
     QRect pixels;  // left, top, width, height in twips / 15
   } controls[] = {
       {dialog->Label1[0], "Host name or IP address", {8, 8, 65, 25}},
-      {dialog->txtRemoteAddress, "", {80, 8, 153, 19}},
+      {dialog->cboRemoteAddress, "", {80, 8, 153, 19}},
       {dialog->Label1[1], "Remote port", {8, 40, 65, 17}},
       {dialog->txtPort, "23", {80, 37, 153, 19}},
       {dialog->Check1, "Trace", {8, 64, 65, 17}},

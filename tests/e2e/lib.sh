@@ -19,6 +19,10 @@ _e2e_cleanup() {
 }
 trap _e2e_cleanup EXIT
 E2E_TMP=$(mktemp -d)
+# The program keeps a person's choices in $XDG_CONFIG_HOME/Brindle: a script's runs
+# start from none of them and leave the person's own alone.
+export XDG_CONFIG_HOME="$E2E_TMP/config"
+mkdir -p "$XDG_CONFIG_HOME"
 
 # The test build carries AddressSanitizer and UndefinedBehaviorSanitizer. The first
 # report ends the program, and goes to a file that fails the script at its end, even
@@ -41,12 +45,13 @@ wait_until() {
 }
 
 # Starts Xvfb on a free display and exports DISPLAY. Xvfb picks the display itself
-# (-displayfd), so runs in parallel never race for the same number.
+# (-displayfd), so runs in parallel never race for the same number. E2E_SCREEN sets
+# its size (1024x768x24).
 start_xvfb() {
   command -v Xvfb >/dev/null || fail "Xvfb is not installed (tools/deps.sh test installs it)"
   local fifo=$E2E_TMP/displayfd n
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
   track_pid $!
   read -r -t 15 n <"$fifo" || fail "could not start Xvfb: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$n"

@@ -209,6 +209,55 @@ TEST(CellSurface, ARowScrolledOffBeforeItsBlankIsWrittenKeepsItInTheHistory) {
   EXPECT_EQ(line.Cells()[79].Back, (Color{0, 0, 200}));
 }
 
+// Shown larger or smaller, the cells are addressed in the pixels they were made with:
+// what the classic terminal computes stays as it was.
+TEST(CellSurface, ShownAtAnotherSizeItKeepsItsPixelUnit) {
+  CellSurface s(8, 16);
+  s.SetCellSize(13, 27);
+  EXPECT_EQ(s.CellWidth(), 13);
+  EXPECT_EQ(s.CellHeight(), 27);
+  EXPECT_EQ(s.TextSizeOfM().Width, 8);
+  EXPECT_EQ(s.TextSizeOfM().Height, 16);
+  Write(s, 79, 24, "z");
+  EXPECT_EQ(s.At(79, 24).Glyph, 'z');
+  s.InvertRect(8, 16, 8, 16);
+  EXPECT_TRUE(s.At(1, 1).Inverted);
+  EXPECT_FALSE(s.At(2, 2).Inverted);
+  const PixelRect region{0, 16, 640, 400};
+  s.ScrollRect(-16, region, region, nullptr);
+  EXPECT_EQ(s.At(79, 23).Glyph, 'z');
+}
+
+// A new scheme: every cell of the screen, of the alternate screen and of the history,
+// and every blank still owed to a row, takes its colours through the maps, the text's
+// and the background's apart; other colours stay.
+TEST(CellSurface, RecolouringReachesEveryCellThatHoldsAColourOfTheMap) {
+  const Color oldText{0, 0, 0}, oldBack{255, 255, 255}, other{1, 2, 3};
+  const Color newText{224, 224, 224}, newBack{31, 31, 31};
+  CellSurface s(8, 16);
+  const Cell blank{' ', 0, false, oldText, oldBack};
+  s.Resize(80, 24, 0, 0, blank);
+  s.BlankCells(0, 0, 80, blank);
+  const Cell pen{0, 0, false, oldText, oldBack};
+  const Cell odd{0, 0, false, other, oldText};
+  s.PutBytes(0, 0, reinterpret_cast<const std::uint8_t*>("ab"), 2, pen);
+  s.PutBytes(2, 0, reinterpret_cast<const std::uint8_t*>("c"), 1, odd);
+  s.ScrollUp(0, 24, 1, blank, true);
+  s.UseAlternateScreen(true, blank);
+  s.PutBytes(0, 3, reinterpret_cast<const std::uint8_t*>("x"), 1, pen);
+  s.Recolour({{oldText, newText}, {oldBack, newText}}, {{oldBack, newBack}, {oldText, newText}});
+  const GridRow& history = s.LineRow(0);
+  EXPECT_EQ(history.Cells()[0].Text, newText);
+  EXPECT_EQ(history.Cells()[0].Back, newBack);
+  EXPECT_EQ(history.Cells()[2].Text, other);
+  EXPECT_EQ(history.Cells()[2].Back, newText);
+  EXPECT_EQ(history.Cells()[79].Back, newBack);
+  EXPECT_EQ(s.At(0, 3).Text, newText);
+  EXPECT_EQ(s.At(79, 23).Back, newBack);
+  s.UseAlternateScreen(false, blank);
+  EXPECT_EQ(s.At(40, 10).Back, newBack);
+}
+
 TEST(CellSurface, SettingTheBackgroundClearsToIt) {
   CellSurface s(8, 16);
   Write(s, 0, 0, "x");

@@ -130,10 +130,11 @@ bool frmTelnet::ConfirmClose() {
 // Sessions
 
 std::optional<Settings::Session> frmTelnet::CurrentSession() const {
-  if (!lastTarget_) return std::nullopt;
+  // A session is a telnet connection: the file keeps no connection type.
+  if (!lastTarget_ || lastTarget_->type != ConnectionType::Telnet) return std::nullopt;
   Settings::Session session;
-  session.host = ToQString(lastTarget_->first);
-  session.port = lastTarget_->second;
+  session.host = ToQString(lastTarget_->host);
+  session.port = lastTarget_->port;
   session.emulation = chosen_;
   session.charset = charsetOf_[static_cast<std::size_t>(chosen_)];
   session.log = !log_                                      ? Settings::LogChoice::Off
@@ -213,6 +214,7 @@ void frmTelnet::mSessions_Click() {
 
 void frmTelnet::ConnectSession(const Settings::Session& session) {
   SetEmulation(session.emulation);
+  Connection = ConnectionType::Telnet;
   charsetOf_[static_cast<std::size_t>(session.emulation)] = session.charset;
   if (active_ == session.emulation) SetCharset(session.charset);
   ConnectToHost(session.host.toStdString(), session.port);

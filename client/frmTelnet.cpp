@@ -208,8 +208,9 @@ void frmTelnet::WinsockClient_Connect() {
   Connected = true;
   keepalive_.SetSessionUp(true);
   UpdateSessionMenus();
-  if (settings_ && lastTarget_) {
-    settings_->AddRecentHost(ToQString(lastTarget_->first), lastTarget_->second);
+  // The hosts offered are telnet hosts: a raw service's port would be wrong there.
+  if (settings_ && lastTarget_ && lastTarget_->type == ConnectionType::Telnet) {
+    settings_->AddRecentHost(ToQString(lastTarget_->host), lastTarget_->port);
     TellSettingsFailure();
   }
   if (log_) {

@@ -194,12 +194,17 @@ TEST_F(RawAndEcho, TheTextLogHasTheEchoAndTheRawLogHasNot) {
     Type("ab");
     Enter();
     window->StopLog();
-    std::ifstream in(path, std::ios::binary);
-    const std::string logged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The log's writer thread finishes on its own: the file is read until it is whole.
+    const auto read = [&path] {
+      std::ifstream in(path, std::ios::binary);
+      return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const auto whole = [&] { return read().find("log stopped") != std::string::npos; };
     if (raw) {
-      EXPECT_EQ(logged, "220 hi\r\n");
+      EXPECT_TRUE(QTest::qWaitFor([&] { return read() == "220 hi\r\n"; }, 30000)) << read();
     } else {
-      EXPECT_NE(logged.find("220 hi\r\nab\r\n"), std::string::npos) << logged;
+      EXPECT_TRUE(QTest::qWaitFor(whole, 30000)) << read();
+      EXPECT_NE(read().find("220 hi\r\nab\r\n"), std::string::npos) << read();
     }
   }
 }

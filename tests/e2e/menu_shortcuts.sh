@@ -41,6 +41,9 @@ click_in_dialog() { xdotool mousemove --window "$dialog" "$1" "$2" click 1; }
 
 run() {
   wm=$1
+  # Each run a first start: the hosts of the run before are not offered.
+  export XDG_CONFIG_HOME="$E2E_TMP/config-$wm"
+  mkdir -p "$XDG_CONFIG_HOME"
   local wm_pid=""
   if [ "$wm" = openbox ]; then
     command -v openbox >/dev/null || fail "openbox is not installed (tools/deps.sh test installs it)"

@@ -69,6 +69,8 @@ void ReceivePath(benchmark::State& state, workloads::Kind kind, Logging logging 
     benchmark::DoNotOptimize(rig.term.State().ScreenText[24][0]);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+  // A pass's size, for bench/instructions.py to divide a pass's instructions by.
+  state.counters["pass_bytes"] = static_cast<double>(data.size());
 }
 
 BENCHMARK_CAPTURE(ReceivePath, plain, workloads::Kind::Plain)->Unit(benchmark::kMillisecond);

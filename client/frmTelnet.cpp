@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTime>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -45,6 +46,10 @@ namespace text = telnet::text;
 constexpr int kLogFlushMs = 1000;
 // How often a log that holds up reading is asked whether its disk has caught up.
 constexpr int kLogHoldMs = 20;
+// What a turn of the event loop gives to what the host sent: short enough for 30 and
+// more repaints a second and a key sent at once during a flood, long enough that the
+// turns cost little.
+constexpr auto kReceiveSlice = std::chrono::milliseconds(16);
 }  // namespace
 
 frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
@@ -93,6 +98,10 @@ frmTelnet::frmTelnet(std::unique_ptr<TcpClient> client, QWidget* parent)
   logTimer_ = new QTimer(this);
   logTimer_->setInterval(kLogFlushMs);
   connect(logTimer_, &QTimer::timeout, this, &frmTelnet::LogTick);
+  receiveOn_ = new QTimer(this);
+  receiveOn_->setSingleShot(true);
+  receiveOn_->setInterval(0);
+  connect(receiveOn_, &QTimer::timeout, this, [this] { WinsockClient_DataArrival(0); });
   logHold_ = new QTimer(this);
   logHold_->setInterval(kLogHoldMs);
   connect(logHold_, &QTimer::timeout, this, &frmTelnet::ResumeAfterLog);
@@ -230,9 +239,13 @@ void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
   Receiving = true;
   const bool classic = active_ == Emulation::Classic;
   if (classic) terminal_.CursorHold(true);
-  // Everything waiting is read now, in chunks, so that no byte is left to wait for
-  // an event that may never come; `bytesTotal` is covered by that.
+  // Everything waiting is read, in chunks, so that no byte is left to wait for an
+  // event that may never come; `bytesTotal` is covered by that. A flood is taken a
+  // slice of time at a turn of the event loop, the rest on the next turn, so that the
+  // screen is repainted and typed keys go out meanwhile. A connection that is over
+  // delivers everything at once: it is about to be closed.
   (void)bytesTotal;
+  const auto sliceEnd = std::chrono::steady_clock::now() + kReceiveSlice;
   for (;;) {
     // A log whose disk lags too far behind: what the host sends waits, in order, until
     // it has caught up. A connection that is over delivers everything.
@@ -248,6 +261,11 @@ void frmTelnet::WinsockClient_DataArrival(std::int32_t bytesTotal) {
       engine_.DispatchAll(batch_.data(), static_cast<std::size_t>(n), *log_);
     } else {
       engine_.DispatchAll(batch_.data(), static_cast<std::size_t>(n));
+    }
+    if (std::chrono::steady_clock::now() >= sliceEnd &&
+        winsockClient_->State() == SocketState::Connected) [[unlikely]] {
+      receiveOn_->start();
+      break;
     }
   }
   if (classic) {

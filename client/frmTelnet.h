@@ -338,6 +338,7 @@ class frmTelnet final : public QMainWindow,
   // Logs ended while their writers still write what they were handed.
   std::vector<std::unique_ptr<SessionLog>> endedLogs_;
   QTimer* logHold_ = nullptr;
+  QTimer* receiveOn_ = nullptr;  // the rest of a flood, on the event loop's next turn
   // Set once the log has marked the start of the connection that stands.
   bool logMarkedStart_ = false;
   QTimer* logTimer_ = nullptr;

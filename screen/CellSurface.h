@@ -143,6 +143,12 @@ class CellSurface final : public Surface {
   int Rows() const { return rows_; }
   // Reading settles the row (GridRow::Settle).
   const Cell& At(int col, int row) const { return Row(row)[col]; }
+  // A cell's flags, read without writing the fill a row still owes (At does): a
+  // printed character looks at its neighbours' this way.
+  std::uint8_t FlagsAt(int col, int row) const {
+    const GridRow& grid = *screen_[row];
+    return col < grid.Filled ? grid.Cells()[col].Flags : grid.Fill.Flags;
+  }
   const Cell* Row(int row) const {
     GridRow& grid = *screen_[row];
     grid.Settle();
@@ -223,6 +229,11 @@ class CellSurface final : public Surface {
   void ScrollScreenUp() {
     Cell blank = pen_;
     blank.Glyph = ' ';
+    ScrollScreenUp(blank);
+  }
+  // The same with a blank of the caller's: the main screen only, whose top row the
+  // history keeps.
+  void ScrollScreenUp(const Cell& blank) {
     ScrollWholeScreen();
     screen_[rows_ - 1]->FillFrom(0, blank);
     MarkDirtyRows(0, rows_);

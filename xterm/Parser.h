@@ -191,6 +191,11 @@ class Parser {
       // A control, ESC, CAN, SUB or DEL ends an open UTF-8 character first.
       InterruptUtf8();
       if (b == 0x1B) {
+        if (const std::uint8_t* after = PlainCsi(p, end)) {
+          p = after;
+          if (state_ == State::Ground) [[likely]] continue;
+          return p;
+        }
         EnterEscape();
         return p;
       }
@@ -198,6 +203,36 @@ class Parser {
       actions_.Execute(b);
     }
     return p;
+  }
+
+  // A CSI of digits and semicolons alone whose final byte is in hand (`p` just past
+  // the ESC), parsed where it stands: SGR and cursor moves, most of what hosts send,
+  // skip the byte-at-a-time states. Anything else, or a CSI cut by the end of the
+  // buffer, is left to them (nullptr), which parse it alike.
+  const std::uint8_t* PlainCsi(const std::uint8_t* p, const std::uint8_t* end) {
+    if (p == end || *p != '[') return nullptr;
+    const std::uint8_t* final = p + 1;
+    while (final < end && (static_cast<std::uint8_t>(*final - '0') < 10 || *final == ';')) ++final;
+    if (final == end || detail::kByteClass[*final] != detail::kFinal) return nullptr;
+    im_ = Intermediates{};
+    std::fill_n(params_.Value.begin(), params_.Count, std::uint16_t{0});
+    params_.Count = 0;
+    params_.SubMask = 0;
+    params_.GivenMask = 0;
+    param_ = -1;
+    for (const std::uint8_t* q = p + 1; q < final; ++q) {
+      if (param_ < 0) OpenParam(0, false);
+      if (*q == ';') {
+        OpenParam(param_ + 1, false);
+      } else if (param_ < Params::Max) {
+        const auto i = static_cast<std::size_t>(param_);
+        const std::uint32_t v = params_.Value[i] * 10u + (*q - '0');
+        params_.Value[i] = static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 65535));
+        params_.GivenMask |= 1u << param_;
+      }
+    }
+    DispatchCsi(*final);
+    return final + 1;
   }
 
   void PrintHigh(std::uint8_t b) {

@@ -96,7 +96,7 @@ void Terminal::ResetTabStops() {
   for (int c = 8; c < CellSurface::MaxColumns; c += 8) tabs_.set(static_cast<std::size_t>(c));
 }
 
-Color Terminal::Resolve(const ColorSpec& spec, bool isFore) const {
+inline Color Terminal::Resolve(const ColorSpec& spec, bool isFore) const {
   switch (spec.kind) {
     case ColorSpec::Ansi: {
       // Bold shows SGR 30 to 37 bright, as xterm does by default; a colour chosen by
@@ -112,8 +112,9 @@ Color Terminal::Resolve(const ColorSpec& spec, bool isFore) const {
 }
 
 void Terminal::UpdatePen() {
+  const Color background = Resolve(attrs_.back, false);
   Color fore = Resolve(attrs_.fore, true);
-  Color back = Resolve(attrs_.back, false);
+  Color back = background;
   if (attrs_.dim) fore = Dimmed(fore);
   if (attrs_.inverse) std::swap(fore, back);
   if (attrs_.hidden) fore = back;
@@ -125,7 +126,7 @@ void Terminal::UpdatePen() {
   pen_ = Cell{0, flags, false, fore, back};
   // Erasing takes the background in force, not the rest of the attributes (xterm's
   // back colour erase).
-  blank_ = Cell{' ', 0, false, palette_.Foreground, Resolve(attrs_.back, false)};
+  blank_ = Cell{' ', 0, false, palette_.Foreground, background};
 }
 
 // Printing
@@ -293,10 +294,10 @@ void Terminal::BlankWideAt(int row, int col) {
 
 void Terminal::BlankCutHalves(int row, int from, int to) {
   const int columns = Columns();
-  if (from > 0 && from < columns && (grid_.At(from, row).Flags & CellWideRight)) {
+  if (from > 0 && from < columns && (grid_.FlagsAt(from, row) & CellWideRight)) {
     grid_.BlankCells(row, from - 1, from, blank_);
   }
-  if (to > 0 && to < columns && (grid_.At(to - 1, row).Flags & CellWideLeft)) {
+  if (to > 0 && to < columns && (grid_.FlagsAt(to - 1, row) & CellWideLeft)) {
     grid_.BlankCells(row, to, to + 1, blank_);
   }
 }
@@ -359,7 +360,12 @@ void Terminal::WrapLine() {
 void Terminal::LineFeed() {
   pendingWrap_ = false;
   if (row_ == bottom_) {
-    ScrollUp(1);
+    // Most often the whole main screen scrolls: one step of the grid's ring.
+    if (top_ == 0 && bottom_ == Rows() - 1 && !grid_.OnAlternateScreen()) [[likely]] {
+      grid_.ScrollScreenUp(blank_);
+    } else {
+      ScrollUp(1);
+    }
   } else if (row_ < Rows() - 1) {
     ++row_;
   }

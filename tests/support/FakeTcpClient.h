@@ -1,5 +1,6 @@
 #pragma once
 // A TCP client the test drives: it records every call and raises events on demand.
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -61,7 +62,14 @@ class FakeTcpClient : public TcpClient {
   }
   void RaiseData(const ByteString& bytes) {
     waiting.insert(waiting.end(), bytes.begin(), bytes.end());
-    events_->WinsockClient_DataArrival(static_cast<std::int32_t>(waiting.size()));
+    // The window may take a flood a slice at a turn of the event loop; the turns come
+    // here at once, for as long as each takes some (a window holding what arrives
+    // takes none).
+    std::size_t before;
+    do {
+      before = waiting.size();
+      events_->WinsockClient_DataArrival(static_cast<std::int32_t>(waiting.size()));
+    } while (!waiting.empty() && waiting.size() < before);
   }
   void RaiseClose() {
     state = SocketState::Closing;

@@ -291,6 +291,9 @@ def main():
                          "memory and idle figures then describe the wrapper")
     ap.add_argument("--shots", default=None,
                     help="folder for a screenshot of each client after its last run of each workload")
+    ap.add_argument("--baseline", default=None,
+                    help="another release build folder: its Brindle runs too, as the client "
+                         "brindle-baseline (classic), to compare a change with what it changes")
     ap.add_argument("--client-cpu", type=int, default=0, help="the CPU the clients run on (-1: any)")
     ap.add_argument("--host-cpu", type=int, default=1, help="the CPU this host runs on (-1: any)")
     args = ap.parse_args()
@@ -309,14 +312,17 @@ def main():
     charset_args = lambda: ["--charset", "utf-8"] if workload["kind"] == "utf8" else []
     brindle = os.path.join(build, "client", "brindle")
     forget_screen = lambda: os.path.exists(screen_dump) and os.unlink(screen_dump)
+    # A settings folder of the benchmark's own: every run starts on the defaults.
+    brindle_env = {"BRINDLE_SCREEN_DUMP": screen_dump,
+                   "XDG_CONFIG_HOME": tempfile.mkdtemp(prefix="bench-config-")}
     clients = {
         "brindle": Client("brindle", lambda port: pin(args.wrap.split() + [brindle] + charset_args() +
                                                       ["127.0.0.1", str(port)]),
-                          env={"BRINDLE_SCREEN_DUMP": screen_dump}, before_start=forget_screen),
+                          env=brindle_env, before_start=forget_screen),
         # xterm's default character set is UTF-8, which every workload reads alike.
         "brindle-xterm": Client("brindle-xterm", lambda port: pin(args.wrap.split() + [
             brindle, "--emulation", "xterm", "127.0.0.1", str(port)]),
-                                env={"BRINDLE_SCREEN_DUMP": screen_dump}, before_start=forget_screen),
+                                env=brindle_env, before_start=forget_screen),
         # Its keyboard is a pipe never written to; what it prints goes nowhere.
         "telnet": Client("telnet", lambda port: pin(["inetutils-telnet", "-8", "127.0.0.1", str(port)]),
                          stdout_null=True, speaks_first=False),
@@ -331,6 +337,11 @@ def main():
     putty_env = {"HOME": putty_home}
     clients["putty"] = Client("putty", lambda port: pin(["putty", "-telnet", "-P", str(port), "127.0.0.1"]),
                               env=putty_env)
+    if args.baseline:
+        baseline = os.path.join(os.path.abspath(args.baseline), "client", "brindle")
+        clients["brindle-baseline"] = Client(
+            "brindle-baseline", lambda port: pin([baseline] + charset_args() + ["127.0.0.1", str(port)]),
+            env=brindle_env, before_start=forget_screen)
     chosen = [clients[c] for c in args.clients.split(",")]
     for c in chosen:
         if c.name == "putty" and not shutil.which("putty"):
@@ -349,6 +360,7 @@ def main():
         mb = args.mb if args.mb else (4 if kind == "scroll" else 32)
         payload = make_payload(generator, kind, int(mb * MB))
         expected = {"brindle": expected_screen(generator, kind, int(mb * MB)),
+                    "brindle-baseline": expected_screen(generator, kind, int(mb * MB)),
                     "brindle-xterm": expected_screen(generator, kind, int(mb * MB), xterm=True)}
         for run in range(args.runs):
             for c in chosen:
@@ -392,12 +404,14 @@ def main():
             def memory_run():
                 s = Session(c, logdir)
                 try:
+                    connected = peak_rss_kib(s.proc.pid)  # started and connected, nothing sent
                     s.measure(payload)
-                    return peak_rss_kib(s.proc.pid)
+                    return connected, peak_rss_kib(s.proc.pid)
                 finally:
                     s.close()
-            peak = attempt(f"the memory run of {c.name}", memory_run)
-            print(f"peak resident memory, {c.name}, {args.memory_mb:g} MB plain run: {peak / 1024:.1f} MB")
+            connected, peak = attempt(f"the memory run of {c.name}", memory_run)
+            print(f"peak resident memory, {c.name}: {connected / 1024:.1f} MB connected, "
+                  f"{peak / 1024:.1f} MB after a {args.memory_mb:g} MB plain run")
 
     if args.idle_seconds > 0:
         print()

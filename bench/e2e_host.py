@@ -22,12 +22,14 @@ import argparse
 import atexit
 import os
 import shutil
+import select
 import signal
 import socket
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 IAC, DO, WONT = 255, 253, 252
@@ -263,6 +265,82 @@ def check_screen(path, expected, seconds=10):
         return False
 
 
+def window_of(name_pattern="^Brindle$"):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name_pattern],
+                         capture_output=True, text=True).stdout.split()
+    if not out:
+        raise RuntimeError("no window to type into")
+    return out[0]
+
+
+def flood_run(client, payload, logdir, paint_log, keys):
+    """A flood with keys typed into the window meanwhile: the repaints a second while the
+    flood lasts, and for each key typed during it the milliseconds until the host has it
+    (from just before xdotool is started, so an upper bound)."""
+    if os.path.exists(paint_log):
+        os.unlink(paint_log)
+    s = Session(client, logdir)
+    try:
+        win = window_of()
+        subprocess.run(["xdotool", "mousemove", "--window", win, "200", "200"], check=False)
+        subprocess.run(["xdotool", "windowfocus", "--sync", win], check=False)
+        marker = bytes([IAC, WONT, END_OPTION])
+        arrived, typed, ends = [], [], {}
+
+        stop = threading.Event()
+
+        def read():
+            # On past the flood's end: a key typed during it may come after it.
+            tail = b""
+            deadline = time.monotonic() + 120
+            while not stop.is_set() and time.monotonic() < deadline:
+                # Polled, not a timeout on the socket, which the sender shares.
+                if not select.select([s.conn], [], [], 0.2)[0]:
+                    continue
+                chunk = s.conn.recv(65536)
+                now = time.monotonic()
+                if not chunk:
+                    return
+                arrived.extend(now for b in chunk if b == ord("x"))
+                tail = tail[-len(marker):] + chunk
+                if "end" not in ends and marker in tail:
+                    ends["end"] = now
+
+        def send():
+            s.conn.sendall(payload)
+            s.conn.sendall(bytes([IAC, DO, END_OPTION]))
+            ends["sent"] = time.monotonic()
+
+        s.conn.settimeout(None)
+        reader = threading.Thread(target=read)
+        sender = threading.Thread(target=send)
+        reader.start()
+        start = time.monotonic()
+        sender.start()
+        for _ in range(keys):
+            time.sleep(0.1)
+            if "end" in ends:
+                break
+            typed.append(time.monotonic())
+            subprocess.run(["xdotool", "key", "x"], check=False)
+        sender.join()
+        try:
+            wait_for("the flood's end", lambda: "end" in ends, 120)
+            wait_for("the typed keys", lambda: len(arrived) >= len(typed), 10)
+        finally:
+            stop.set()
+            reader.join()
+        end = ends["end"]
+        during = [t for t in typed if t < end]
+        latencies = [1000 * (a - t) for t, a in zip(typed, arrived) if t < end]
+        with open(paint_log) as f:
+            paints = [int(line) / 1e9 for line in f if line.strip()]
+        rate = sum(start <= p <= end for p in paints) / (end - start)
+        return rate, latencies, end - start, len(during)
+    finally:
+        s.close()
+
+
 def screenshot(path):
     subprocess.run(["import", "-window", "root", path], check=False)
 
@@ -291,6 +369,9 @@ def main():
                          "memory and idle figures then describe the wrapper")
     ap.add_argument("--shots", default=None,
                     help="folder for a screenshot of each client after its last run of each workload")
+    ap.add_argument("--flood-mb", type=float, default=0,
+                    help="size of a flood of the color workload during which keys are typed: "
+                         "the repaints a second and each key's time to the host (0: none)")
     ap.add_argument("--baseline", default=None,
                     help="another release build folder: its Brindle runs too, as the client "
                          "brindle-baseline (classic), to compare a change with what it changes")
@@ -396,6 +477,35 @@ def main():
                 b = statistics.median(results[(kind, mine)])
                 p = statistics.median(results[(kind, other)])
                 print(f"ratio of medians, {kind}: {mine} / {other} = {b / p:.2f}")
+
+    if args.flood_mb > 0:
+        paint_log = os.path.join(tempfile.mkdtemp(prefix="bench-paints-"), "paints")
+        payload = make_payload(generator, "color", int(args.flood_mb * MB))
+        workload["kind"] = "color"
+        print()
+        for c in chosen:
+            # This build's Brindle writes when it repaints (BRINDLE_PAINT_LOG).
+            if c.name not in ("brindle", "brindle-xterm"):
+                continue
+            # Keys go to the host at once: no line editing, which xterm's Auto would do
+            # until the host echoes.
+            argv = c.argv
+            flood_client = Client(c.name, lambda port, argv=argv: argv(port)[:-2] + [
+                "--line-mode", "off", "--local-echo", "off"] + argv(port)[-2:],
+                env=dict(c.env, BRINDLE_PAINT_LOG=paint_log), before_start=c.before_start)
+            rates, latencies = [], []
+            for run in range(args.runs):
+                rate, lat, seconds, typed = attempt(
+                    f"the flood run of {c.name}",
+                    lambda: flood_run(flood_client, payload, logdir, paint_log, keys=20))
+                rates.append(rate)
+                latencies += lat
+                print(f"  flood run {run + 1} {c.name}: {seconds:.2f} s, {rate:.0f} repaints/s, "
+                      f"{typed} keys typed during it: "
+                      + (", ".join(f"{x:.0f}" for x in lat) or "-") + " ms")
+            print(f"flood, {c.name}: repaints/s median {statistics.median(rates):.0f} (min "
+                  f"{min(rates):.0f}); key to host ms median "
+                  + (f"{statistics.median(latencies):.0f}, max {max(latencies):.0f}" if latencies else "-"))
 
     if args.memory_mb > 0:
         payload = make_payload(generator, "plain", int(args.memory_mb * MB))

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QIcon>
 #include <QSaveFile>
@@ -6,6 +7,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -68,6 +70,34 @@ void StartScreenDump(frmTelnet& window, const QString& path) {
     if (file.commit()) *last = text;
   });
   timer->start(100);
+}
+
+// For the end-to-end benchmark: the time of every repaint of the screen, a line each
+// (nanoseconds of CLOCK_MONOTONIC, which the benchmark's host reads too), written as
+// it happens so that nothing waits for the program's end.
+void StartPaintLog(frmTelnet& window, const QString& path) {
+  struct PaintLog final : QObject {
+    std::FILE* file = nullptr;
+    ~PaintLog() override {
+      if (file) std::fclose(file);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::fprintf(file, "%lld\n",
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(file);
+      }
+      return QObject::eventFilter(watched, event);
+    }
+  };
+  std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "we");
+  if (!file) return;
+  auto* log = new PaintLog;
+  log->file = file;
+  log->setParent(&window);
+  window.View()->installEventFilter(log);
 }
 
 QStringList Arguments(int argc, char* argv[]) {
@@ -205,6 +235,9 @@ int main(int argc, char* argv[]) {
   const std::optional<Settings::Session> session = ApplyStartChoices(window, &settings, line);
   if (const char* dump = std::getenv("BRINDLE_SCREEN_DUMP"); dump && *dump) {
     StartScreenDump(window, QString::fromLocal8Bit(dump));
+  }
+  if (const char* paints = std::getenv("BRINDLE_PAINT_LOG"); paints && *paints) {
+    StartPaintLog(window, QString::fromLocal8Bit(paints));
   }
   window.show();
   QuitOnSignals(window);

@@ -45,15 +45,6 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   return table;
 }();
 
-std::string Describe(const std::vector<ByteString>& sends) {
-  std::string out = "[";
-  for (const ByteString& s : sends) {
-    out += " {";
-    for (std::uint8_t b : s) out += " " + Num(b);
-    out += " }";
-  }
-  return out + " ]";
-}
 
 // A session log's view of the batched path: the data bytes it was handed, and what the
 // terminal printed, as the text log writes it.
@@ -90,6 +81,16 @@ struct TraceSilencer {
 };
 
 }  // namespace
+
+std::string Describe(const std::vector<ByteString>& sends) {
+  std::string out = "[";
+  for (const ByteString& s : sends) {
+    out += " {";
+    for (std::uint8_t b : s) out += " " + Num(b);
+    out += " }";
+  }
+  return out + " ]";
+}
 
 AllowedReply RepliesFor(std::uint8_t state, std::uint8_t b, std::int16_t slot0, std::int16_t slot1) {
   switch (state) {

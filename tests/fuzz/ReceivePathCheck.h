@@ -15,6 +15,9 @@
 
 namespace receive_check {
 
+// Byte strings sent, as a finding's message shows them: "[ { 255 251 24 } ... ]".
+std::string Describe(const std::vector<ByteString>& sends);
+
 // The first byte of an input says how the rest arrives; the rest is what the host
 // sends, after our connect offer.
 enum InputFlags : std::uint8_t {

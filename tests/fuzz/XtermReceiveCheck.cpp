@@ -25,16 +25,6 @@ constexpr int kRows = 24;
 
 std::string Num(int v) { return std::to_string(v); }
 
-std::string Describe(const std::vector<ByteString>& sends) {
-  std::string out = "[";
-  for (const ByteString& s : sends) {
-    out += " {";
-    for (std::uint8_t b : s) out += " " + Num(b);
-    out += " }";
-  }
-  return out + " ]";
-}
-
 struct DataTapInto : DataTap {
   void TapData(const std::uint8_t* bytes, std::size_t count) override {
     data.append(reinterpret_cast<const char*>(bytes), count);

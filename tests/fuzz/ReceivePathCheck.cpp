@@ -531,14 +531,15 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
     }
     rig.term.CursorHold(false);
     rig.host.receiving = false;
+    // Every batch of the first thousand, then every 64th and the last: a long input
+    // cut into bytes would otherwise spend its time in whole-screen repaints and in
+    // these checks (a 55 KB input took 28 s, nearly all of it repainting).
+    const bool sampled = n < 1024 || n % 64 == 0 || n + 1 == batches;
     for (TerminalRig* r : {&rig, &batched}) {
       if (flags & BlinkTicks) r->term.CursorTimerTick();
-      if (flags & Repaint) r->term.RepaintScreen();
+      if ((flags & Repaint) && sampled) r->term.RepaintScreen();
     }
-
-    // Every batch of the first thousand, then every 64th and the last: a long input
-    // cut into bytes would otherwise spend its time in these checks.
-    if (n >= 1024 && n % 64 != 0 && n + 1 != batches) continue;
+    if (!sampled) continue;
     if (auto bad = CheckAll(rig.term, rig.engine, rig.surface)) {
       return *bad + " after batch " + Num(static_cast<int>(n));
     }

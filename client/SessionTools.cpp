@@ -128,8 +128,11 @@ void frmTelnet::mLog_Click() {
 void frmTelnet::StartLog(std::unique_ptr<SessionLog> log) {
   if (log_) StopLog();
   log_ = std::move(log);
-  // The text log is what the terminal prints.
-  if (log_->LogKind() == SessionLog::Kind::Text) terminal_.SetPrintObserver(log_.get());
+  // The text log is what the terminal prints, in either emulation.
+  if (log_->LogKind() == SessionLog::Kind::Text) {
+    terminal_.SetPrintObserver(log_.get());
+    xterm_.SetPrintObserver(log_.get());
+  }
   if (Connected) {
     TcpClient& client = *winsockClient_;
     LogNote(tr("log started; connected to %1 (%2) port %3")
@@ -161,6 +164,7 @@ void frmTelnet::FlushLog() {
 
 void frmTelnet::EndLog(const QString& failure) {
   terminal_.SetPrintObserver(nullptr);
+  xterm_.SetPrintObserver(nullptr);
   // Its writer finishes what it was handed on its own: a slow disk holds it, not the
   // window. One that failed has finished already, and its failure is told below.
   log_->Close();

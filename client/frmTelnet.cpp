@@ -127,6 +127,7 @@ frmTelnet::~frmTelnet() {
   RememberXtermSize();
   if (!log_) return;
   terminal_.SetPrintObserver(nullptr);
+  xterm_.SetPrintObserver(nullptr);
   // Nothing held is lost at exit; there is no window left to show a failure in.
   if (logMarkedStart_) LogNote(tr("Brindle ended"));
   if (!log_->Sync()) {

@@ -160,11 +160,14 @@ extern "C" void OnQuitSignal(int signal) {
 void QuitOnSignals(frmTelnet& window) {
   if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &window);
-  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [] {
     unsigned char byte;
     while (::read(quitPipe[0], &byte, 1) > 0) {
     }
-    window.mExit->trigger();
+    // As Exit, but without the question Exit may ask before closing a connection:
+    // nobody need be there to answer a signal (a shutdown sends SIGTERM, then
+    // SIGKILL). Every event loop ends, a dialog's too.
+    QCoreApplication::exit(0);
   });
   struct sigaction action {};
   action.sa_handler = OnQuitSignal;

@@ -179,17 +179,23 @@ TEST_F(RawAndEcho, ARawConnectionSpeaksNoTelnet) {
 
 // The local echo is drawn as if the host had echoed it: the text log has it, the raw
 // log, which holds what the host sent, has not.
+// In either emulation: the text log hears what the screen prints, the host's and the echo.
 TEST_F(RawAndEcho, TheTextLogHasTheEchoAndTheRawLogHasNot) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
+  for (const Emulation emulation : {Emulation::Classic, Emulation::Xterm})
   for (const SessionLog::Kind kind : {SessionLog::Kind::Text, SessionLog::Kind::Raw}) {
     const bool raw = kind == SessionLog::Kind::Raw;
-    const std::string path = dir.filePath(raw ? "raw.log" : "text.log").toStdString();
+    SCOPED_TRACE(std::string(EmulationName(emulation)) + (raw ? " raw log" : " text log"));
+    const std::string path =
+        dir.filePath(QString::fromStdString(std::string(EmulationName(emulation))) +
+                     (raw ? "-raw.log" : "-text.log"))
+            .toStdString();
     std::string reason;
     window->StartLog(SessionLog::Open(path, kind, false, &reason));
     ASSERT_NE(window->Log(), nullptr) << reason;
     window->mClose_Click();
-    Connect(ConnectionType::Raw, Emulation::Classic);
+    Connect(ConnectionType::Raw, emulation);
     fake->RaiseData(B("220 hi\r\n"));
     Type("ab");
     Enter();

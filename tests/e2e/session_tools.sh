@@ -113,13 +113,17 @@ grep -qE "$stamp Brindle ended"$'\r$' "$log" || fail "the log does not mark the 
 # SIGTERM, SIGINT and SIGHUP end the program as Connect > Exit does: what the screen
 # showed last is in the log, and so is the end note. The program starts with each
 # signal's default action, as from a terminal (a script's background job would have
-# SIGINT ignored, which the program keeps so).
-for signal in TERM INT HUP; do
-  screen=$E2E_TMP/screen-$signal.txt
-  log=$E2E_TMP/session-$signal.log
+# SIGINT ignored, which the program keeps so). In the xterm emulation, where Exit asks
+# before closing a connection, a signal ends it without a question: nobody may be
+# there to answer (a shutdown sends SIGTERM, then SIGKILL).
+for run in TERM:classic INT:classic HUP:classic TERM:xterm; do
+  signal=${run%%:*}
+  emulation=${run#*:}
+  screen=$E2E_TMP/screen-$signal-$emulation.txt
+  log=$E2E_TMP/session-$signal-$emulation.log
   start_brindle BRINDLE_SCREEN_DUMP="$screen" python3 -c \
     'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
-    "$brindle" --log "$log" 127.0.0.1 "$PEER_PORT"
+    "$brindle" --emulation "$emulation" --log "$log" 127.0.0.1 "$PEER_PORT"
   xdotool windowfocus --sync "$BRINDLE_WIN"
   wait_until 20 shows '^\[Mode\] Connected$' || { cat "$screen"; fail "not connected before SIG$signal"; }
   wait_until 20 prompt || { cat "$screen"; fail "no prompt before SIG$signal"; }

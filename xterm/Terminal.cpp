@@ -96,17 +96,17 @@ void Terminal::ResetTabStops() {
   for (int c = 8; c < CellSurface::MaxColumns; c += 8) tabs_.set(static_cast<std::size_t>(c));
 }
 
-inline Color Terminal::Resolve(const ColorSpec& spec, bool isFore) const {
-  switch (spec.kind) {
-    case ColorSpec::Ansi: {
+inline Color Terminal::Resolve(const PenColor& color, bool isFore) const {
+  switch (color.kind) {
+    case PenColor::Ansi: {
       // Bold shows SGR 30 to 37 bright, as xterm does by default; a colour chosen by
       // number (38;5) stays as chosen.
-      const int index = isFore && attrs_.bold ? spec.index + 8 : spec.index;
+      const int index = isFore && attrs_.bold ? color.index + 8 : color.index;
       return palette_.Indexed[static_cast<std::size_t>(index)];
     }
-    case ColorSpec::Indexed: return palette_.Indexed[spec.index];
-    case ColorSpec::Direct: return spec.rgb;
-    case ColorSpec::Default: break;
+    case PenColor::Indexed: return palette_.Indexed[color.index];
+    case PenColor::Direct: return color.rgb;
+    case PenColor::Default: break;
   }
   return isFore ? palette_.Foreground : palette_.Background;
 }
@@ -741,7 +741,7 @@ void Terminal::UseAlternateScreen(bool on, bool clear) {
 
 // A colour after 38 or 48: 5;n or 2;r;g;b with ';', or 5:n, 2:r:g:b and 2::r:g:b with
 // ':'. Returns how many parameters after the 38 or 48 it used.
-int Terminal::ReadExtendedColor(const Params& p, int i, ColorSpec& out) {
+int Terminal::ReadExtendedColor(const Params& p, int i, PenColor& out) {
   const int first = i + 1;
   if (first >= p.Count) return 0;
   const bool colon = (p.SubMask >> first) & 1u;
@@ -760,7 +760,7 @@ int Terminal::ReadExtendedColor(const Params& p, int i, ColorSpec& out) {
   if (kind == 5) {
     if (!colon) subs = std::min(1, p.Count - first - 1);
     if ((subs >= 1 || !colon) && value(0) <= 255) {
-      out = ColorSpec{ColorSpec::Indexed, static_cast<std::uint8_t>(value(0)), {}};
+      out = PenColor{PenColor::Indexed, static_cast<std::uint8_t>(value(0)), {}};
     }
     return 1 + subs;
   }
@@ -771,7 +771,7 @@ int Terminal::ReadExtendedColor(const Params& p, int i, ColorSpec& out) {
     if (subs - at >= 3 || !colon) {
       const int r = value(at), g = value(at + 1), b = value(at + 2);
       if (r <= 255 && g <= 255 && b <= 255) {
-        out = ColorSpec{ColorSpec::Direct, 0, {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+        out = PenColor{PenColor::Direct, 0, {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
                                                static_cast<std::uint8_t>(b)}};
       }
     }
@@ -808,18 +808,18 @@ void Terminal::SelectGraphicRendition(const Params& p) {
       case 28: attrs_.hidden = false; break;
       case 29: attrs_.strike = false; break;
       case 38: i += ReadExtendedColor(p, i, attrs_.fore); break;
-      case 39: attrs_.fore = ColorSpec{}; break;
+      case 39: attrs_.fore = PenColor{}; break;
       case 48: i += ReadExtendedColor(p, i, attrs_.back); break;
-      case 49: attrs_.back = ColorSpec{}; break;
+      case 49: attrs_.back = PenColor{}; break;
       default:
         if (code >= 30 && code <= 37) {
-          attrs_.fore = ColorSpec{ColorSpec::Ansi, static_cast<std::uint8_t>(code - 30), {}};
+          attrs_.fore = PenColor{PenColor::Ansi, static_cast<std::uint8_t>(code - 30), {}};
         } else if (code >= 40 && code <= 47) {
-          attrs_.back = ColorSpec{ColorSpec::Ansi, static_cast<std::uint8_t>(code - 40), {}};
+          attrs_.back = PenColor{PenColor::Ansi, static_cast<std::uint8_t>(code - 40), {}};
         } else if (code >= 90 && code <= 97) {
-          attrs_.fore = ColorSpec{ColorSpec::Indexed, static_cast<std::uint8_t>(code - 90 + 8), {}};
+          attrs_.fore = PenColor{PenColor::Indexed, static_cast<std::uint8_t>(code - 90 + 8), {}};
         } else if (code >= 100 && code <= 107) {
-          attrs_.back = ColorSpec{ColorSpec::Indexed, static_cast<std::uint8_t>(code - 100 + 8), {}};
+          attrs_.back = PenColor{PenColor::Indexed, static_cast<std::uint8_t>(code - 100 + 8), {}};
         }
         break;
     }

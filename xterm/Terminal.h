@@ -107,15 +107,15 @@ class Terminal {
  private:
   // A colour as an SGR sets it: the default, one of the eight of SGR 30 to 37 (which
   // bold shows bright), one of the palette, or direct.
-  struct ColorSpec {
+  struct PenColor {
     enum Kind : std::uint8_t { Default, Ansi, Indexed, Direct } kind = Default;
     std::uint8_t index = 0;
     Color rgb{};
-    bool operator==(const ColorSpec&) const = default;
+    bool operator==(const PenColor&) const = default;
   };
   struct Attributes {
-    ColorSpec fore;
-    ColorSpec back;
+    PenColor fore;
+    PenColor back;
     bool bold = false;
     bool dim = false;
     bool italic = false;
@@ -145,7 +145,7 @@ class Terminal {
   // Every mode, margin, tab stop, attribute and character set to its default; the
   // grid untouched.
   void ResetState();
-  Color Resolve(const ColorSpec& spec, bool isFore) const;
+  Color Resolve(const PenColor& color, bool isFore) const;
   // Printable ASCII that the character sets leave as it is, a row's worth at a time.
   void PrintRun(const std::uint8_t* run, std::size_t n);
   // One character of width 0, 1 or 2 at the cursor.
@@ -189,7 +189,7 @@ class Terminal {
   void SetPrivateMode(int mode, bool on);
   void SelectGraphicRendition(const Params& p);
   // Reads a colour after 38 or 48 at p.Value[i]; returns how many parameters it took.
-  int ReadExtendedColor(const Params& p, int i, ColorSpec& out);
+  int ReadExtendedColor(const Params& p, int i, PenColor& out);
   void SaveCursor();
   void RestoreCursor();
   void UseAlternateScreen(bool on, bool clear);

@@ -82,6 +82,12 @@ struct TraceSilencer {
 
 }  // namespace
 
+std::size_t BatchSize(std::uint8_t flags, std::size_t length) {
+  static constexpr std::array<std::size_t, 8> kBatchSizes = {0, 1, 2, 3, 5, 16, 100, 4096};
+  const std::size_t size = kBatchSizes[flags & BatchMask];
+  return size ? size : std::max<std::size_t>(length, 1);
+}
+
 std::string Describe(const std::vector<ByteString>& sends) {
   std::string out = "[";
   for (const ByteString& s : sends) {
@@ -439,9 +445,7 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
   const std::uint8_t flags = data[0];
   const std::uint8_t* stream = data + 1;
   const std::size_t length = size - 1;
-  static constexpr std::array<std::size_t, 8> kBatchSizes = {0, 1, 2, 3, 5, 16, 100, 4096};
-  const std::size_t batch = kBatchSizes[flags & BatchMask] ? kBatchSizes[flags & BatchMask]
-                                                           : std::max<std::size_t>(length, 1);
+  const std::size_t batch = BatchSize(flags, length);
   const std::size_t batches = (length + batch - 1) / batch;
 
   const TraceSilencer silencer(flags & Traced);

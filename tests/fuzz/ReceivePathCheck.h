@@ -15,6 +15,9 @@
 
 namespace receive_check {
 
+// The bytes a batch holds, as the input's first byte chooses (0: the whole input).
+std::size_t BatchSize(std::uint8_t flags, std::size_t length);
+
 // Byte strings sent, as a finding's message shows them: "[ { 255 251 24 } ... ]".
 std::string Describe(const std::vector<ByteString>& sends);
 

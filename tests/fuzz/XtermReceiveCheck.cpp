@@ -142,9 +142,7 @@ std::optional<std::string> RunXtermIn(charset::Kind kind, const std::uint8_t* da
   const std::uint8_t flags = data[0];
   const std::uint8_t* stream = data + 1;
   const std::size_t length = size - 1;
-  static constexpr std::array<std::size_t, 8> kBatchSizes = {0, 1, 2, 3, 5, 16, 100, 4096};
-  const std::size_t batch = kBatchSizes[flags & BatchMask] ? kBatchSizes[flags & BatchMask]
-                                                           : std::max<std::size_t>(length, 1);
+  const std::size_t batch = BatchSize(flags, length);
   const std::size_t batches = (length + batch - 1) / batch;
   const std::size_t stride = std::max<std::size_t>(1, batches / 32);
 

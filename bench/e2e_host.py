@@ -275,8 +275,10 @@ def window_of(name_pattern="^Brindle$"):
 
 def flood_run(client, payload, logdir, paint_log, keys):
     """A flood with keys typed into the window meanwhile: the repaints a second while the
-    flood lasts, and for each key typed during it the milliseconds until the host has it
-    (from just before xdotool is started, so an upper bound)."""
+    flood lasts, and for each key typed during it the milliseconds until the host has it,
+    twice: from just before xdotool is started (an upper bound: starting it takes
+    milliseconds of its own on a busy CPU) and from when it has returned, the key sent
+    to the X server (a lower bound)."""
     if os.path.exists(paint_log):
         os.unlink(paint_log)
     s = Session(client, logdir)
@@ -285,7 +287,7 @@ def flood_run(client, payload, logdir, paint_log, keys):
         subprocess.run(["xdotool", "mousemove", "--window", win, "200", "200"], check=False)
         subprocess.run(["xdotool", "windowfocus", "--sync", win], check=False)
         marker = bytes([IAC, WONT, END_OPTION])
-        arrived, typed, ends = [], [], {}
+        arrived, typed, returned, ends = [], [], [], {}
 
         stop = threading.Event()
 
@@ -323,6 +325,7 @@ def flood_run(client, payload, logdir, paint_log, keys):
                 break
             typed.append(time.monotonic())
             subprocess.run(["xdotool", "key", "x"], check=False)
+            returned.append(time.monotonic())
         sender.join()
         try:
             wait_for("the flood's end", lambda: "end" in ends, 120)
@@ -332,7 +335,8 @@ def flood_run(client, payload, logdir, paint_log, keys):
             reader.join()
         end = ends["end"]
         during = [t for t in typed if t < end]
-        latencies = [1000 * (a - t) for t, a in zip(typed, arrived) if t < end]
+        latencies = [(1000 * (a - t), 1000 * (a - r))
+                     for t, r, a in zip(typed, returned, arrived) if t < end]
         with open(paint_log) as f:
             paints = [int(line) / 1e9 for line in f if line.strip()]
         rate = sum(start <= p <= end for p in paints) / (end - start)
@@ -361,7 +365,9 @@ def main():
     ap.add_argument("--mb", type=float, default=None,
                     help="payload size in MB of 2^20 bytes (default: 32 plain and color, 4 scroll)")
     ap.add_argument("--memory-mb", type=float, default=40,
-                    help="size of the extra plain run whose peak resident memory is reported (0: none)")
+                    help="size of the extra run whose peak resident memory is reported (0: none)")
+    ap.add_argument("--memory-workload", default="plain",
+                    help="the workload of that run (utf8: read in UTF-8, as in its throughput runs)")
     ap.add_argument("--idle-seconds", type=float, default=10,
                     help="how long to watch a connected, idle window's CPU time (0: not measured)")
     ap.add_argument("--wrap", default="",
@@ -502,13 +508,19 @@ def main():
                 latencies += lat
                 print(f"  flood run {run + 1} {c.name}: {seconds:.2f} s, {rate:.0f} repaints/s, "
                       f"{typed} keys typed during it: "
-                      + (", ".join(f"{x:.0f}" for x in lat) or "-") + " ms")
+                      + (", ".join(f"{hi:.0f}/{lo:.0f}" for hi, lo in lat) or "-")
+                      + " ms (from xdotool's start/return)")
+
+            def spread(values):
+                return f"median {statistics.median(values):.0f}, max {max(values):.0f}"
             print(f"flood, {c.name}: repaints/s median {statistics.median(rates):.0f} (min "
-                  f"{min(rates):.0f}); key to host ms median "
-                  + (f"{statistics.median(latencies):.0f}, max {max(latencies):.0f}" if latencies else "-"))
+                  f"{min(rates):.0f}); key to host ms "
+                  + (f"from xdotool's start {spread([hi for hi, _ in latencies])}, from its "
+                     f"return {spread([lo for _, lo in latencies])}" if latencies else "-"))
 
     if args.memory_mb > 0:
-        payload = make_payload(generator, "plain", int(args.memory_mb * MB))
+        payload = make_payload(generator, args.memory_workload, int(args.memory_mb * MB))
+        workload["kind"] = args.memory_workload
         print()
         for c in chosen:
             def memory_run():
@@ -521,7 +533,7 @@ def main():
                     s.close()
             connected, peak = attempt(f"the memory run of {c.name}", memory_run)
             print(f"peak resident memory, {c.name}: {connected / 1024:.1f} MB connected, "
-                  f"{peak / 1024:.1f} MB after a {args.memory_mb:g} MB plain run")
+                  f"{peak / 1024:.1f} MB after a {args.memory_mb:g} MB {args.memory_workload} run")
 
     if args.idle_seconds > 0:
         print()

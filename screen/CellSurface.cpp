@@ -251,20 +251,6 @@ GridRow& CellSurface::Writable(int row, int upTo) {
   return grid;
 }
 
-void CellSurface::PutText(int col, int row, const std::uint8_t* text, int count, const Cell& pen) {
-  if (row < 0 || row >= rows_ || col < 0 || col >= columns_ || count <= 0) return;
-  const int n = std::min(count, columns_ - col);
-  MarkDirty(row);
-  GridRow& grid = *screen_[static_cast<std::size_t>(row)];
-  grid.FillTo(col);
-  const std::uint64_t bits = CellBits(pen);
-  Cell* cells = grid.Cells() + col;
-  for (int i = 0; i < n; ++i) StoreCell(cells + i, bits | text[i]);
-  if (col + n > grid.Filled) grid.Filled = static_cast<std::uint16_t>(col + n);
-  // Marked, and written up to Filled: printing there is only a store now.
-  grid.Ready = grid.Filled;
-}
-
 void CellSurface::PutCluster(int col, int row, const Cluster& cluster, int width, const Cell& pen) {
   if (row < 0 || row >= rows_ || col < 0 || col >= columns_) return;
   WriteCluster(Writable(row, col + std::min(width == 2 ? 2 : 1, columns_ - col)), col, cluster, width, pen, false);

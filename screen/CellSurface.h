@@ -329,8 +329,21 @@ class CellSurface final : public Surface {
   void PushRegionTop(int bottom);
   GridRow& Writable(int row, int upTo);
   // Printed text into a row: the fill is written only into the cells the text leaves
-  // between, never under it; the row stays ready up to what is written.
-  void PutText(int col, int row, const std::uint8_t* text, int count, const Cell& pen);
+  // between, never under it; the row stays ready up to what is written. Inline: the
+  // text between controls, often a few characters, comes this way.
+  void PutText(int col, int row, const std::uint8_t* text, int count, const Cell& pen) {
+    if (row < 0 || row >= rows_ || col < 0 || col >= columns_ || count <= 0) return;
+    const int n = std::min(count, columns_ - col);
+    MarkDirty(row);
+    GridRow& grid = *screen_[static_cast<std::size_t>(row)];
+    grid.FillTo(col);
+    const std::uint64_t bits = CellBits(pen);
+    Cell* cells = grid.Cells() + col;
+    for (int i = 0; i < n; ++i) StoreCell(cells + i, bits | text[i]);
+    if (col + n > grid.Filled) grid.Filled = static_cast<std::uint16_t>(col + n);
+    // Marked, and written up to Filled: printing there is only a store now.
+    grid.Ready = grid.Filled;
+  }
   // Marks the row dirty and writes the fill into its cells through `col`: the
   // first sixteen, all that a short line needs, or else the whole row.
   [[gnu::noinline]] void MakeReady(int row, int col);

@@ -117,6 +117,12 @@ class TelnetEngine : private EngineState {
           continue;
         }
         fresh = true;
+        if (b == 27) {
+          if (const std::size_t taken = terminal.TakeWholeEscape(bytes + i, count - i)) {
+            i += taken - 1;
+            continue;
+          }
+        }
         state = terminal.ProcessDataByte(b);
       } else {
         TelnetState = state;

@@ -1,9 +1,9 @@
 #pragma once
 // The rows of the screen model: 25 rows of 80 cells, moved by pointer when the screen
 // scrolls.
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "Surface.h"
 
@@ -20,8 +20,10 @@ struct NoMore {};
 
 // The 25 rows of the screen, indexed like an array of rows (table[r][c]). Rows live
 // in fixed storage reached through a pointer for each screen row, so a scroll moves
-// 25 pointers instead of 2,000 cells. `More` is what else each row carries, moved
-// with it (the characters that are more than a byte, for the text).
+// no cells. `More` is what else each row carries, moved with it (the characters that
+// are more than a byte, for the text). The pointers form a ring, written twice over so
+// that the 25 shown from any start follow one another: a scroll of the whole screen,
+// nearly every scroll, only moves the start.
 template <class More = NoMore>
 class RowTable {
   struct Stored {
@@ -31,7 +33,7 @@ class RowTable {
 
  public:
   RowTable() {
-    for (std::size_t r = 0; r < Rows; ++r) shown_[r] = &rows_[r];
+    for (std::size_t r = 0; r < Rows; ++r) Show(r, &rows_[r]);
   }
   // A copy shows the same rows from its own storage.
   RowTable(const RowTable& other) : rows_(other.rows_) { ShowInTheOrderOf(other); }
@@ -43,10 +45,10 @@ class RowTable {
     return *this;
   }
 
-  Row& operator[](std::size_t r) { return shown_[r]->Bytes; }
-  const Row& operator[](std::size_t r) const { return shown_[r]->Bytes; }
-  More& Rest(std::size_t r) { return shown_[r]->Rest; }
-  const More& Rest(std::size_t r) const { return shown_[r]->Rest; }
+  Row& operator[](std::size_t r) { return shown_[start_ + r]->Bytes; }
+  const Row& operator[](std::size_t r) const { return shown_[start_ + r]->Bytes; }
+  More& Rest(std::size_t r) { return shown_[start_ + r]->Rest; }
+  const More& Rest(std::size_t r) const { return shown_[start_ + r]->Rest; }
   static constexpr std::size_t size() { return Rows; }
   // Every row's bytes become `row`; what else the rows carry is left as it is.
   void fill(const Row& row) {
@@ -55,15 +57,18 @@ class RowTable {
   // Rows first+1 to 24 move up one place; the row that was first comes out as row 24.
   void RotateUp(int first) {
     if (first < 0 || first >= Rows) return;
-    Stored* const lost = shown_[static_cast<std::size_t>(first)];
-    if (first == 0) {
-      // The whole screen, nearly every scroll: a count the compiler copies in place.
-      std::memmove(shown_.data(), shown_.data() + 1, sizeof(Stored*) * (Rows - 1));
-    } else {
-      std::memmove(shown_.data() + first, shown_.data() + first + 1,
-                   sizeof(Stored*) * static_cast<std::size_t>(Rows - 1 - first));
+    if (first == 0) [[likely]] {
+      // Row 0 follows row 24 in the ring already.
+      start_ = start_ == Rows - 1 ? 0 : start_ + 1;
+      return;
     }
-    shown_[Rows - 1] = lost;
+    std::array<Stored*, Rows> order;
+    for (std::size_t r = 0; r < Rows; ++r) order[r] = shown_[start_ + r];
+    Stored* const lost = order[static_cast<std::size_t>(first)];
+    std::copy(order.begin() + first + 1, order.end(), order.begin() + first);
+    order[Rows - 1] = lost;
+    start_ = 0;
+    for (std::size_t r = 0; r < Rows; ++r) Show(r, order[r]);
   }
 
   // Equal when the same bytes are shown, however they are stored.
@@ -101,11 +106,20 @@ class RowTable {
   // Shows this table's rows in the order `other` shows its own, after its storage
   // was copied.
   void ShowInTheOrderOf(const RowTable& other) {
-    for (std::size_t r = 0; r < Rows; ++r) shown_[r] = rows_.data() + (other.shown_[r] - other.rows_.data());
+    start_ = 0;
+    for (std::size_t r = 0; r < Rows; ++r) {
+      Show(r, rows_.data() + (other.shown_[other.start_ + r] - other.rows_.data()));
+    }
+  }
+  void Show(std::size_t r, Stored* row) {
+    shown_[r] = row;
+    shown_[r + Rows] = row;
   }
 
   std::array<Stored, Rows> rows_{};
-  std::array<Stored*, Rows> shown_{};
+  // Screen row r is shown_[start_ + r]; the second half repeats the first.
+  std::array<Stored*, 2 * Rows> shown_{};
+  std::size_t start_ = 0;
 };
 
 }  // namespace vt100

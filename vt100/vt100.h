@@ -194,6 +194,26 @@ class Terminal : private TerminalState {
     }
     PrintRunHere(p, n);
   }
+  // An escape sequence with an introducer whose final letter is in hand, from its ESC
+  // at p, taken at once as ProcessDataByte would take its bytes one at a time: most of
+  // what a colouring host sends. How many bytes it took; 0 when the sequence is not
+  // whole here, or the byte would not open one (inside a sequence, or ending a
+  // character of several bytes), for the byte-at-a-time way.
+  std::size_t TakeWholeEscape(const std::uint8_t* p, std::size_t n) {
+    if (InEscape || n < 3 || !IsIntroducer(p[1])) return 0;
+    if (charset_ == charset::Kind::Utf8 && decoder_.InSequence()) return 0;
+    // Every byte up to the final is collected, whatever it is, the introducer first.
+    const std::size_t limit = std::min(n, MaxEscLength + 2);
+    for (std::size_t k = 2; k < limit; ++k) {
+      if (cp1252::IsLetter(p[k])) {
+        InEscape = true;
+        EscBuffer.assign(reinterpret_cast<const char*>(p + 1), k - 1);
+        EndEscape(EscapeStep::Final, p[k]);
+        return k + 1;
+      }
+    }
+    return 0;
+  }
   // Control characters, ESC and IAC, outside an escape sequence.
   std::uint8_t ProcessControlOrEscape(std::uint8_t b) {
     if (b == 27) {
@@ -205,6 +225,16 @@ class Terminal : private TerminalState {
     if (b == 13) {
       // Carriage return, on every line.
       CursorCol = 0;
+      NoteLayout(b);
+      return StateData;
+    }
+    if (b == 10) {
+      // Line feed, on every line too; vertical tab and form feed do the same, less often.
+      if (CursorRow == Rows - 1) {
+        ScrollUp();
+      } else {
+        ++CursorRow;
+      }
       NoteLayout(b);
       return StateData;
     }

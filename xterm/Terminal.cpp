@@ -131,17 +131,11 @@ void Terminal::UpdatePen() {
 
 // Printing
 
-void Terminal::PrintAscii(const std::uint8_t* run, std::size_t n) {
-  const bool plainSet = g_[static_cast<std::size_t>(gl_)] == Set::Ascii && singleShift_ < 0;
-  if (!plainSet || insert_) [[unlikely]] {
-    for (std::size_t i = 0; i < n; ++i) PrintCell(Translate(run[i]));
-    return;
-  }
-  last_ = run[n - 1];
-  PrintRun(run, n);
+void Terminal::PrintTranslated(const std::uint8_t* run, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) PrintCell(Translate(run[i]));
 }
 
-void Terminal::PrintRun(const std::uint8_t* run, std::size_t n) {
+void Terminal::PrintRunAnyhow(const std::uint8_t* run, std::size_t n) {
   if (observer_) observer_->PrintedBytes(run, n);
   const int columns = Columns();
   while (n > 0) {
@@ -292,19 +286,9 @@ void Terminal::BlankWideAt(int row, int col) {
   }
 }
 
-void Terminal::BlankCutHalves(int row, int from, int to) {
-  const int columns = Columns();
-  if (from > 0 && from < columns && (grid_.FlagsAt(from, row) & CellWideRight)) {
-    grid_.BlankCells(row, from - 1, from, blank_);
-  }
-  if (to > 0 && to < columns && (grid_.FlagsAt(to - 1, row) & CellWideLeft)) {
-    grid_.BlankCells(row, to, to + 1, blank_);
-  }
-}
-
 // Controls
 
-void Terminal::Execute(std::uint8_t c0) {
+void Terminal::ExecuteOther(std::uint8_t c0) {
   last_ = 0;
   switch (c0) {
     case 0x07: host_.Bell(); return;
@@ -357,15 +341,9 @@ void Terminal::WrapLine() {
   LineFeed();
 }
 
-void Terminal::LineFeed() {
-  pendingWrap_ = false;
+void Terminal::LineFeedElsewhere() {
   if (row_ == bottom_) {
-    // Most often the whole main screen scrolls: one step of the grid's ring.
-    if (top_ == 0 && bottom_ == Rows() - 1 && !grid_.OnAlternateScreen()) [[likely]] {
-      grid_.ScrollScreenUp(blank_);
-    } else {
-      ScrollUp(1);
-    }
+    ScrollUp(1);
   } else if (row_ < Rows() - 1) {
     ++row_;
   }

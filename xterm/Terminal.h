@@ -96,10 +96,31 @@ class Terminal {
   // The blank the screen is cleared to: the default colours.
   Cell DefaultBlank() const;
 
-  // The parser's actions.
-  void PrintAscii(const std::uint8_t* run, std::size_t n);
+  // The parser's actions. Printing ASCII and the controls of every line, most of what
+  // a host sends, are inline in the parser's loop.
+  void PrintAscii(const std::uint8_t* run, std::size_t n) {
+    const bool plainSet = g_[static_cast<std::size_t>(gl_)] == Set::Ascii && singleShift_ < 0;
+    if (!plainSet || insert_) [[unlikely]] {
+      PrintTranslated(run, n);
+      return;
+    }
+    last_ = run[n - 1];
+    PrintRun(run, n);
+  }
   void PrintChar(char32_t ch);
-  void Execute(std::uint8_t c0);
+  void Execute(std::uint8_t c0) {
+    if (c0 == 0x0D) {
+      last_ = 0;
+      CarriageReturn();
+      NoteLayout(c0);
+    } else if (c0 == 0x0A && !newLine_) {
+      last_ = 0;
+      LineFeed();
+      NoteLayout(c0);
+    } else {
+      ExecuteOther(c0);
+    }
+  }
   void EscDispatch(const Intermediates& im, std::uint8_t final);
   void CsiDispatch(const Params& p, const Intermediates& im, std::uint8_t final);
   void OscDispatch(std::string_view payload);
@@ -147,7 +168,20 @@ class Terminal {
   void ResetState();
   Color Resolve(const PenColor& color, bool isFore) const;
   // Printable ASCII that the character sets leave as it is, a row's worth at a time.
-  void PrintRun(const std::uint8_t* run, std::size_t n);
+  // A run that fits the row with no wrap pending, the usual one, takes the short way.
+  void PrintRun(const std::uint8_t* run, std::size_t n) {
+    if (!observer_ && !pendingWrap_ && n < static_cast<std::size_t>(Columns() - col_)) [[likely]] {
+      const int k = static_cast<int>(n);
+      BlankCutHalves(row_, col_, col_ + k);
+      grid_.PutBytes(col_, row_, run, k, pen_);
+      col_ += k;
+      return;
+    }
+    PrintRunAnyhow(run, n);
+  }
+  void PrintRunAnyhow(const std::uint8_t* run, std::size_t n);
+  void PrintTranslated(const std::uint8_t* run, std::size_t n);
+  void ExecuteOther(std::uint8_t c0);
   // One character of width 0, 1 or 2 at the cursor.
   void PrintCell(char32_t ch);
   // REP: the last printed character `count` more times.
@@ -157,11 +191,29 @@ class Terminal {
   void AddMark(char32_t mark);
   // Before cells col..col+width-1 of `row` are written: a wide character they cut in
   // half goes whole.
-  void BlankCutHalves(int row, int from, int to);
+  void BlankCutHalves(int row, int from, int to) {
+    const int columns = Columns();
+    if (from > 0 && from < columns && (grid_.FlagsAt(from, row) & CellWideRight)) [[unlikely]] {
+      grid_.BlankCells(row, from - 1, from, blank_);
+    }
+    if (to > 0 && to < columns && (grid_.FlagsAt(to - 1, row) & CellWideLeft)) [[unlikely]] {
+      grid_.BlankCells(row, to, to + 1, blank_);
+    }
+  }
   // Wraps to the start of the next line, scrolling at the bottom margin.
   void WrapLine();
   // Line feed: down a row, or a scroll up at the bottom margin.
-  void LineFeed();
+  void LineFeed() {
+    pendingWrap_ = false;
+    // Most often the whole main screen scrolls: one step of the grid's ring.
+    if (row_ == bottom_ && top_ == 0 && bottom_ == Rows() - 1 && !grid_.OnAlternateScreen())
+        [[likely]] {
+      grid_.ScrollScreenUp(blank_);
+    } else {
+      LineFeedElsewhere();
+    }
+  }
+  void LineFeedElsewhere();
   void ReverseIndex();
   void CarriageReturn() {
     col_ = 0;

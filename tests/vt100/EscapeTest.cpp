@@ -238,6 +238,27 @@ TEST(EscapeSequences, EverySplitGivesTheSameScreen) {
   }
 }
 
+// A sequence whole in one batch is taken at once; at the edges of what it may be, it
+// must still end where the bytes one at a time end it.
+TEST(EscapeSequences, WholeInABatchEndsWhereByteAtATimeEndsIt) {
+  const struct {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"fifteen collected, then the final", ESC "[" + std::string(14, '1') + "mx"},
+      {"sixteen: abandoned, the letter printed", ESC "[" + std::string(15, '1') + "mx"},
+      {"a final right after the introducer", ESC "(Bx" ESC "#8x"},
+      {"controls and ESC are collected", ESC "[1\r\n;" ESC "31mx"},
+      {"byte 255 as the final", ESC "[1;\xff\xffx"},
+      {"no introducer", ESC "7x" ESC "8y"},
+      {"cut by the batch's end", "x" ESC "[1;3"},
+  };
+  for (const auto& c : cases) ExpectEverySplitAlike(c.name, ToBytes(c.input));
+  // A character of several bytes left open ends at the ESC, before the sequence.
+  ExpectEverySplitAlike("an open UTF-8 character", ToBytes("\xd0" ESC "[31mx"),
+                        [](TerminalRig& rig) { rig.term.SetCharset(charset::Kind::Utf8); });
+}
+
 // --- state beyond the screen ---------------------------------------------------------
 
 TEST(EscapeSequences, TabStopsFillInOrderAndTheTableIsBounded) {

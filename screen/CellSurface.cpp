@@ -128,32 +128,13 @@ std::u32string CellSurface::CellCharacters(int col, int row) const {
   return text;
 }
 
-inline void CellSurface::WriteCluster(GridRow& grid, int col, const Cluster& cluster, int width,
-                               const Cell& pen, bool keepBack) const {
-  grid.MakeClusters();
-  const int count = std::min(width == 2 ? 2 : 1, columns_ - col);
-  Cell* cells = grid.Cells();
-  for (int i = 0; i < count; ++i) {
-    Cell cell = pen;
-    cell.Glyph = 0;
-    cell.Flags = static_cast<std::uint8_t>(cell.Flags | CellCluster |
-                                           (count == 2 ? (i == 0 ? CellWideLeft : CellWideRight) : 0));
-    if (keepBack) cell.Back = cells[col + i].Back;
-    cells[col + i] = cell;
-    grid.ClusterAt(col + i) = i == 0 ? cluster : Cluster{};
-  }
-}
-
 void CellSurface::CharacterOut(int x, int y, const Cluster& cluster, int width) {
+  // Positions off the screen give cells past the last ones, which ClusterOut drops.
   const unsigned row = CellIndex(static_cast<unsigned>(y), rowReciprocal_);
   const unsigned col = CellIndex(static_cast<unsigned>(x), colReciprocal_);
-  if (row >= static_cast<unsigned>(rows_) || col >= static_cast<unsigned>(columns_)) return;
-  GridRow& grid = *screen_[row];
-  grid.Settle();
-  MarkDirty(static_cast<int>(row));
-  WriteCluster(grid, static_cast<int>(col), cluster, width, pen_, !opaque_);
+  ClusterOut(static_cast<int>(std::min(col, unsigned{MaxColumns})),
+             static_cast<int>(std::min(row, unsigned{MaxRows})), cluster, width);
 }
-
 
 void CellSurface::InvertRect(int x, int y, int width, int height) {
   const int col0 = std::max(0, x / unitWidth_);

@@ -189,6 +189,55 @@ class CellSurface final : public Surface {
   // Surface
   void TextOut(int x, int y, const std::uint8_t* text, int count) override;
   void CharacterOut(int x, int y, const Cluster& cluster, int width) override;
+  // CharacterOut at cell (col, row), for a terminal that knows where its cells are:
+  // no pixel to turn into a cell, and no virtual call.
+  inline void ClusterOut(int col, int row, const Cluster& cluster, int width);
+  // A screen row that a terminal prints a run of characters into, a cell at a time,
+  // as TextOut and CharacterOut of one character each at that cell would draw them:
+  // the row is marked changed and written through once, before, and the pen cannot
+  // change meanwhile. Other calls may draw into the row between these.
+  class RowPrinter {
+   public:
+    void Byte(int col, std::uint8_t b) const { StoreCell(cells_ + col, pen_ | b); }
+    void PutCluster(int col, const Cluster& cluster, int width) const {
+      row_->MakeClusters();
+      Cluster* const clusters = row_->Clusters.get() + col;
+      const std::uint64_t bits = pen_ & ~std::uint64_t{0xFF};
+      if (width == 2) {
+        StoreCell(cells_ + col, bits | std::uint64_t{CellCluster | CellWideLeft} << 8);
+        StoreCell(cells_ + col + 1, bits | std::uint64_t{CellCluster | CellWideRight} << 8);
+        clusters[0] = cluster;
+        clusters[1] = Cluster{};
+      } else {
+        StoreCell(cells_ + col, bits | std::uint64_t{CellCluster} << 8);
+        clusters[0] = cluster;
+      }
+    }
+
+   private:
+    friend class CellSurface;
+    GridRow* row_ = nullptr;
+    Cell* cells_ = nullptr;
+    std::uint64_t pen_ = 0;
+  };
+  // Makes `printer` print into screen row `row`, for characters from column 0 to
+  // columns - 1 (a wide one ending there). False, with nothing done, when the screen
+  // has fewer rows or columns, or text is transparent: the Surface calls draw then.
+  bool StartPrinting(int row, int columns, RowPrinter& printer) {
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(rows_) || columns > columns_ ||
+        !opaque_) {
+      return false;
+    }
+    GridRow& grid = *screen_[row];
+    MarkDirty(row);
+    grid.Settle();
+    // Marked, and written through: TextOut there is only a store now.
+    grid.Ready = grid.Filled;
+    printer.row_ = &grid;
+    printer.cells_ = grid.Cells();
+    printer.pen_ = CellBits(pen_);
+    return true;
+  }
   void InvertRect(int x, int y, int width, int height) override;
   void ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
                   PixelRect* update) override;
@@ -443,4 +492,44 @@ inline void CellSurface::TextOut(int x, int y, const std::uint8_t* text, int cou
     return;
   }
   TextOutRun(row, col, text, count);
+}
+
+inline void CellSurface::ClusterOut(int col, int row, const Cluster& cluster, int width) {
+  if (static_cast<unsigned>(row) >= static_cast<unsigned>(rows_) ||
+      static_cast<unsigned>(col) >= static_cast<unsigned>(columns_)) {
+    return;
+  }
+  GridRow& grid = *screen_[row];
+  grid.Settle();
+  MarkDirty(row);
+  WriteCluster(grid, col, cluster, width, pen_, !opaque_);
+}
+
+inline void CellSurface::WriteCluster(GridRow& grid, int col, const Cluster& cluster, int width,
+                                      const Cell& pen, bool keepBack) const {
+  grid.MakeClusters();
+  const bool wide = width == 2 && col + 1 < columns_;
+  Cluster* const clusters = grid.Clusters.get() + col;
+  Cell* const cells = grid.Cells() + col;
+  // The pen with no glyph, and the cell's kind in its flags: Flags is the low seven
+  // bits of the second byte, and these bits fit there.
+  const std::uint64_t bits = CellBits(pen) & ~std::uint64_t{0xFF};
+  const auto flagged = [bits](std::uint8_t flags) { return bits | std::uint64_t{flags} << 8; };
+  if (keepBack) [[unlikely]] {
+    for (int i = 0; i < (wide ? 2 : 1); ++i) {
+      Cell cell = pen;
+      cell.Glyph = 0;
+      cell.Flags = static_cast<std::uint8_t>(cell.Flags | CellCluster |
+                                             (wide ? (i == 0 ? CellWideLeft : CellWideRight) : 0));
+      cell.Back = cells[i].Back;
+      cells[i] = cell;
+    }
+  } else if (wide) {
+    StoreCell(cells, flagged(CellCluster | CellWideLeft));
+    StoreCell(cells + 1, flagged(CellCluster | CellWideRight));
+  } else {
+    StoreCell(cells, flagged(CellCluster));
+  }
+  clusters[0] = cluster;
+  if (wide) clusters[1] = Cluster{};
 }

@@ -123,7 +123,8 @@ class TelnetEngine : private EngineState {
             continue;
           }
         }
-        state = terminal.ProcessDataByte(b);
+        // Text in UTF-8, as much of it as prints, the terminal takes as one run too.
+        state = terminal.ProcessDataAt(bytes, i, count);
       } else {
         TelnetState = state;
         DispatchCommandByte(bytes[i]);
@@ -167,7 +168,7 @@ class TelnetEngine : private EngineState {
           continue;
         }
         fresh = true;
-        state = terminal.ProcessDataByte<true>(b);
+        state = terminal.ProcessDataAt<true>(bytes, i, count);
         if (state == StateData) [[likely]] continue;
         if (i > run) tap.TapData(bytes + run, i - run);
       } else {

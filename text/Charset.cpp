@@ -63,22 +63,18 @@ int WidthFromTables(char32_t ch) {
   if (InRanges(unicode::kJoining, ch)) return 0;
   return InRanges(unicode::kWide, ch) ? 2 : 1;
 }
+}  // namespace
 
-// The widths of the Basic Multilingual Plane, nearly every character a host sends,
-// looked up rather than searched for: built once, from the same tables.
+namespace detail {
+// Built once, from the same tables.
 const std::array<std::uint8_t, 0x10000> kBmpWidths = [] {
   std::array<std::uint8_t, 0x10000> widths{};
   for (char32_t ch = 0; ch < 0x10000; ++ch) widths[ch] = static_cast<std::uint8_t>(WidthFromTables(ch));
   return widths;
 }();
-}  // namespace
 
-int CellWidth(char32_t ch) {
-  // Nothing below U+0300 joins or is wide: the common case costs one compare.
-  if (ch < 0x300) return 1;
-  if (ch < 0x10000) return kBmpWidths[ch];
-  return WidthFromTables(ch);
-}
+int WidthBeyondBmp(char32_t ch) { return WidthFromTables(ch); }
+}  // namespace detail
 
 bool Encode(Kind kind, char32_t ch, ByteString& out) {
   switch (kind) {

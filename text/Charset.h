@@ -3,6 +3,7 @@
 // is a character; UTF-8; and the PC's code page 437 of bulletin boards. Here are the
 // decoding of each, the encoding of what the person types, and how many cells a
 // character takes on the grid.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -23,10 +24,22 @@ constexpr char32_t Replacement = U'\uFFFD';
 // symbols, as in every character set here.
 char32_t Cp437ToUnicode(std::uint8_t byte);
 
+namespace detail {
+// The widths of the Basic Multilingual Plane, nearly every character a host sends,
+// looked up rather than searched for.
+extern const std::array<std::uint8_t, 0x10000> kBmpWidths;
+int WidthBeyondBmp(char32_t ch);
+}  // namespace detail
+
 // Cells a character takes: 2 for East Asian wide and fullwidth characters (emoji
 // among them), 0 for marks and format characters that join the character before,
-// 1 for the rest.
-int CellWidth(char32_t ch);
+// 1 for the rest. Inline: the receive path asks it of every character.
+inline int CellWidth(char32_t ch) {
+  // Nothing below U+0300 joins or is wide: the common case costs one compare.
+  if (ch < 0x300) return 1;
+  if (ch < 0x10000) return detail::kBmpWidths[ch];
+  return detail::WidthBeyondBmp(ch);
+}
 
 // Appends the bytes of `ch` in `kind`; false, with nothing appended, when the
 // character set has no such character.

@@ -99,22 +99,185 @@ void Terminal::PrintCharacter(char32_t ch) {
   }
 }
 
+template <class Draw>
+[[gnu::always_inline]] inline void Terminal::PlaceCluster(const ModelRow& at, int col,
+                                                          const Cluster& cluster, int width,
+                                                          const Draw& draw) {
+  // Only a cluster's cell can be half of a wide character.
+  if (wideShown_ && (at.Text[col] == ClusterByte || at.Text[col + width - 1] == ClusterByte)) {
+    BlankCutHalves(col, at.Row, width);
+  }
+  draw(col, cluster, width);
+  const std::uint8_t attr = CurrentAttr;
+  at.Text[col] = ClusterByte;
+  at.Rest[col] = cluster;
+  at.Attrs[col] = attr;
+  if (width == 2) {
+    at.Text[col + 1] = ClusterByte;
+    at.Rest[col + 1] = Cluster{};  // Ch 0: the right half
+    at.Attrs[col + 1] = attr;
+    if (!wideShown_) {
+      wideShown_ = true;
+      UpdatePrintSpan();
+    }
+  }
+}
+
 void Terminal::PrintCluster(const Cluster& cluster, int width) {
   const int col = CursorCol;
   const int row = CursorRow;
-  if (wideShown_) BlankCutHalves(col, row, width);
-  if (!surface_.IsMinimized()) surface_.CharacterOut(cellX_[col], cellY_[row], cluster, width);
-  for (int c = col; c < col + width; ++c) {
-    ScreenText[row][c] = ClusterByte;
-    ScreenText.Rest(row)[c] = c == col ? cluster : Cluster{};  // Ch 0: the right half
-    ScreenAttr[row][c] = CurrentAttr;
-  }
-  if (width == 2 && !wideShown_) {
-    wideShown_ = true;
-    UpdatePrintSpan();
-  }
+  PlaceCluster(ModelRowAt(row), col, cluster, width, [this, row](int c, const Cluster& k, int w) {
+    if (surface_.IsMinimized()) return;
+    // The grid's cells are the terminal's (PrintRunHere): no pixels to go through.
+    if (grid_) {
+      grid_->ClusterOut(c, row, k, w);
+    } else {
+      surface_.CharacterOut(cellX_[c], cellY_[row], k, w);
+    }
+  });
   // No automatic wrap: the cursor stops in the last column.
   CursorCol = static_cast<std::int16_t>(std::min(col + width, Columns - 1));
+}
+
+namespace {
+// The length of the well-formed UTF-8 character whose lead byte (0x80 or more) is at
+// p, with the character in ch; 0 when the bytes there are none, being cut short by
+// the end or ill-formed: the decoder takes those a byte at a time. The bounds are the
+// decoder's: no overlong form, surrogate or code point above U+10FFFF.
+inline std::size_t WholeCharacter(const std::uint8_t* p, std::size_t n, char32_t& ch) {
+  const std::uint8_t b = p[0];
+  const auto continues = [](std::uint8_t c) { return (c & 0xC0) == 0x80; };
+  if (b < 0xC2) return 0;
+  if (b < 0xE0) {
+    if (n < 2 || !continues(p[1])) return 0;
+    ch = (char32_t{b & 0x1Fu} << 6) | (p[1] & 0x3Fu);
+    return 2;
+  }
+  if (b < 0xF0) {
+    if (n < 3 || !continues(p[1]) || !continues(p[2])) return 0;
+    ch = (char32_t{b & 0x0Fu} << 12) | (char32_t{p[1] & 0x3Fu} << 6) | (p[2] & 0x3Fu);
+    if (ch < 0x800 || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
+    return 3;
+  }
+  if (b > 0xF4 || n < 4 || !continues(p[1]) || !continues(p[2]) || !continues(p[3])) return 0;
+  ch = (char32_t{b & 0x07u} << 18) | (char32_t{p[1] & 0x3Fu} << 12) |
+       (char32_t{p[2] & 0x3Fu} << 6) | (p[3] & 0x3Fu);
+  if (ch < 0x10000 || ch > 0x10FFFF) return 0;
+  return 4;
+}
+}  // namespace
+
+template <bool Observed>
+Terminal::CharsetStep Terminal::ProcessInCharset(const std::uint8_t* p, std::size_t n) {
+  const std::uint8_t b = *p;
+  // Controls and ESC with no character open, as ProcessByteInCharset takes them: CR and
+  // LF end every line.
+  if (b < 32 && !decoder_.InSequence()) return {ProcessControlOrEscape(b), 1};
+  if (charset_ != charset::Kind::Utf8 || b < 32 || b == 255 || (!Observed && observer_)) {
+    return {ProcessByteInCharset(b), 1};
+  }
+  return {StateData, PrintUtf8Run<Observed>(p, n)};
+}
+template Terminal::CharsetStep Terminal::ProcessInCharset<false>(const std::uint8_t*, std::size_t);
+template Terminal::CharsetStep Terminal::ProcessInCharset<true>(const std::uint8_t*, std::size_t);
+
+template <bool Observed>
+std::size_t Terminal::PrintUtf8Run(const std::uint8_t* p, std::size_t n) {
+  const int row = CursorRow;
+  CellSurface::RowPrinter cells;
+  if (!surface_.IsMinimized() && grid_ && grid_->StartPrinting(row, Columns, cells)) [[likely]] {
+    return PrintUtf8RunOn<Observed>(
+        p, n, [&cells](int col, std::uint8_t b) { cells.Byte(col, b); },
+        [&cells](int col, const Cluster& cluster, int width) {
+          cells.PutCluster(col, cluster, width);
+        });
+  }
+  return PrintUtf8RunOn<Observed>(
+      p, n,
+      [this, row](int col, const std::uint8_t& b) {
+        if (!surface_.IsMinimized()) surface_.TextOut(cellX_[col], cellY_[row], &b, 1);
+      },
+      [this, row](int col, const Cluster& cluster, int width) {
+        if (surface_.IsMinimized()) return;
+        surface_.CharacterOut(cellX_[col], cellY_[row], cluster, width);
+      });
+}
+
+// What ProcessByteInCharset and the short way do to each byte, with the cursor's column
+// in a register: CursorCol is written back before anything else reads it.
+template <bool Observed, class DrawByte, class DrawCluster>
+std::size_t Terminal::PrintUtf8RunOn(const std::uint8_t* p, std::size_t n, const DrawByte& drawByte,
+                                     const DrawCluster& drawCluster) {
+  const auto print = [this](char32_t ch) { PrintCharacter(ch); };
+  const ModelRow at = ModelRowAt(CursorRow);
+  const std::uint8_t attr = CurrentAttr;
+  int col = CursorCol;
+  std::size_t i = 0;
+  while (i < n) {
+    const std::uint8_t b = p[i];
+    if (b < 0x80) {
+      if (b < 32) break;
+      if (decoder_.InSequence()) [[unlikely]] {
+        // ASCII ends a character left open.
+        CursorCol = static_cast<std::int16_t>(col);
+        decoder_.Interrupt(print);
+        col = CursorCol;
+      }
+      const std::size_t ascii = bytespan::LeadingInSpan(p + i, n - i, 32, kAsciiSpan);
+      const std::size_t reach =
+          std::min<std::size_t>(ascii, static_cast<std::size_t>(Columns - col));
+      // A long piece is a run, where no wide character can be cut in half: its cells
+      // hold no cluster. Short ones, the spaces and words between other characters,
+      // cost less a byte at a time.
+      if (ascii >= 16 && (!wideShown_ || !std::memchr(at.Text + col, ClusterByte, reach))) {
+        CursorCol = static_cast<std::int16_t>(col);
+        PrintRun<Observed>(p + i, ascii);
+        col = CursorCol;
+      } else {
+        for (std::size_t k = i; k < i + ascii; ++k) {
+          if (wideShown_ && at.Text[col] == ClusterByte) BlankCutHalves(col, at.Row, 1);
+          drawByte(col, p[k]);
+          at.Text[col] = p[k];
+          at.Attrs[col] = attr;
+          // No automatic wrap: further characters replace the one in the last column.
+          if (col != Columns - 1) ++col;
+          if constexpr (Observed) NotePrintedByte(p[k]);
+        }
+      }
+      i += ascii;
+      continue;
+    }
+    if (b == 255) break;
+    char32_t ch;
+    std::size_t length;
+    if (!decoder_.InSequence() && (length = WholeCharacter(p + i, n - i, ch)) != 0) [[likely]] {
+      // As PrintCharacter. Without an observer on this path there is no one to tell
+      // (ProcessInCharset).
+      if constexpr (Observed) NotePrinted(ch);
+      int width = charset::CellWidth(ch);
+      if (width == 0) [[unlikely]] {
+        CursorCol = static_cast<std::int16_t>(col);
+        AddMark(ch);
+      } else {
+        Cluster cluster{ch};
+        if (width == 2 && col == Columns - 1) [[unlikely]] {
+          cluster.Ch = charset::Replacement;
+          width = 1;
+        }
+        PlaceCluster(at, col, cluster, width, drawCluster);
+        col = std::min(col + width, Columns - 1);
+      }
+      i += length;
+      continue;
+    }
+    CursorCol = static_cast<std::int16_t>(col);
+    decoder_.Feed(b, print);
+    col = CursorCol;
+    ++i;
+  }
+  CursorCol = static_cast<std::int16_t>(col);
+  UpdatePrintSpan();
+  return i;
 }
 
 void Terminal::AddMark(char32_t mark) {
@@ -169,7 +332,10 @@ void Terminal::RecheckWideShown() {
     for (const std::uint8_t* p = text.data();
          (p = static_cast<const std::uint8_t*>(std::memchr(p, ClusterByte, text.data() + Columns - p)));
          ++p) {
-      if (IsWideLead(static_cast<int>(p - text.data()), r)) return;
+      // A wide character's left half has its right half, a cluster byte, beside it:
+      // most clusters, one cell wide, fail that before their characters are read.
+      const int col = static_cast<int>(p - text.data());
+      if (col + 1 < Columns && p[1] == ClusterByte && IsWideLead(col, r)) return;
     }
   }
   wideShown_ = false;

@@ -155,6 +155,28 @@ class Terminal : private TerminalState {
     ProcessEscapeByte(b);
     return StateData;
   }
+  // ProcessDataByte for bytes[i], with the bytes up to count at hand: in UTF-8 the text
+  // from there on, as far as it prints, is taken at once, as ProcessDataByte would
+  // take it a byte at a time, and i moves on to the last byte taken. Only that way
+  // touches i, so that a caller's loop keeps it in a register everywhere else.
+  template <bool Observed = false>
+  std::uint8_t ProcessDataAt(const std::uint8_t* bytes, std::size_t& i, std::size_t count) {
+    const std::uint8_t b = bytes[i];
+    if (!InEscape) [[likely]] {
+      if (static_cast<std::uint8_t>(b - 32) < printSpan_) [[likely]] {
+        PrintShort<Observed>(b);
+        return StateData;
+      }
+      if (printSpan_ != kWindows1252Span) [[unlikely]] {
+        const CharsetStep step = ProcessInCharset<Observed>(bytes + i, count - i);
+        i += step.Taken - 1;
+        return step.State;
+      }
+      return ProcessControlOrEscape(b);
+    }
+    ProcessEscapeByte(b);
+    return StateData;
+  }
   // How many of the bytes at p the short way would print one after the other: what
   // PrintRun takes at once. None inside an escape sequence or while the short way is
   // closed (a character of several bytes open, a wide one on the screen).
@@ -247,7 +269,12 @@ class Terminal : private TerminalState {
     const int col = CursorCol;
     const int row = CursorRow;
     if (!surface_.IsMinimized()) [[likely]] {
-      surface_.TextOut(cellX_[col], cellY_[row], &b, 1);
+      // The grid, the window's surface, without the virtual call.
+      if (grid_) [[likely]] {
+        grid_->TextOut(cellX_[col], cellY_[row], &b, 1);
+      } else {
+        surface_.TextOut(cellX_[col], cellY_[row], &b, 1);
+      }
     }
     // No automatic wrap: further characters replace the one in the last column.
     if (col != Columns - 1) CursorCol = static_cast<std::int16_t>(col + 1);
@@ -343,10 +370,43 @@ class Terminal : private TerminalState {
   std::uint8_t ProcessControlByte(std::uint8_t b);
   // Every byte the short way leaves out, in the character set chosen.
   std::uint8_t ProcessByteInCharset(std::uint8_t b);
+  // The same for the byte at p, and in UTF-8 the text that follows it (ProcessDataAt):
+  // the next receive state and the bytes taken. A print observer on the path without
+  // one takes the byte path, which tells it what the charset way prints but not what
+  // the short way does.
+  struct CharsetStep {
+    std::uint8_t State;
+    std::size_t Taken;
+  };
+  template <bool Observed>
+  CharsetStep ProcessInCharset(const std::uint8_t* p, std::size_t n);
   // A character that is not a Windows-1252 byte, by its width: joined to the one
   // before, in one cell, or in two.
   void PrintCharacter(char32_t ch);
   void PrintCluster(const Cluster& cluster, int width);
+  // The model's cells of one row, held while characters are printed into it: a store
+  // into them may alias anything, so the compiler would fetch the row again after each.
+  struct ModelRow {
+    std::uint8_t* Text;
+    Cluster* Rest;
+    std::uint8_t* Attrs;
+    int Row;
+  };
+  ModelRow ModelRowAt(int row) {
+    return {ScreenText[row].data(), ScreenText.Rest(row).data(), ScreenAttr[row].data(), row};
+  }
+  // A cluster into the model at (col, at.Row), drawn by draw(col, cluster, width); the
+  // cursor stays. Inline where it is defined: PrintCluster and the run of UTF-8 text.
+  template <class Draw>
+  inline void PlaceCluster(const ModelRow& at, int col, const Cluster& cluster, int width,
+                           const Draw& draw);
+  // UTF-8 text up to the first control, ESC or 255 (ProcessInCharset), drawn a byte
+  // by drawByte(col, b) and a cluster by drawCluster(col, cluster, width).
+  template <bool Observed>
+  std::size_t PrintUtf8Run(const std::uint8_t* p, std::size_t n);
+  template <bool Observed, class DrawByte, class DrawCluster>
+  std::size_t PrintUtf8RunOn(const std::uint8_t* p, std::size_t n, const DrawByte& drawByte,
+                             const DrawCluster& drawCluster);
   void AddMark(char32_t mark);
   // Before `width` cells from (col, row) are written: a wide character cut in half
   // loses its other half too, so no cell ever shows half a character.

@@ -450,10 +450,12 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
 
   const TraceSilencer silencer(flags & Traced);
   // `rig` takes the bytes one at a time, with the checks between them; `batched` takes
-  // each batch whole, as the window does.
+  // each batch whole, as the window does while a session log is on, and `unlogged` as
+  // it does without one: the two batched paths are apart.
   TerminalRig rig;
   TerminalRig batched;
-  for (TerminalRig* r : {&rig, &batched}) {
+  TerminalRig unlogged;
+  for (TerminalRig* r : {&rig, &batched, &unlogged}) {
     r->traceTelnet = r->host.traceVt100 = (flags & Traced) != 0;
     r->term.SetCharset(kind);
   }
@@ -467,9 +469,18 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
   ByteString dataBytes;
   std::vector<ByteString> replies;
   std::vector<ByteString> batchedReplies;
-  const auto compare = [&] {
-    return CompareOutcomes({rig.term, rig.engine, rig.surface, replies},
-                           {batched.term, batched.engine, batched.surface, batchedReplies});
+  std::vector<ByteString> unloggedReplies;
+  const auto compare = [&]() -> std::optional<std::string> {
+    const PathOutcome byByte{rig.term, rig.engine, rig.surface, replies};
+    if (auto bad = CompareOutcomes(
+            byByte, {batched.term, batched.engine, batched.surface, batchedReplies})) {
+      return bad;
+    }
+    if (auto bad = CompareOutcomes(
+            byByte, {unlogged.term, unlogged.engine, unlogged.surface, unloggedReplies})) {
+      return *bad + " without a log";
+    }
+    return std::nullopt;
   };
 
   // What the Connect event does, before any byte of the host arrives.
@@ -482,14 +493,14 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
     r.sender.sends.clear();
     return std::nullopt;
   };
-  for (TerminalRig* r : {&rig, &batched}) {
+  for (TerminalRig* r : {&rig, &batched, &unlogged}) {
     if (auto bad = connect(*r)) return bad;
     r->surface.SetMinimized(flags & Minimized);
   }
 
   for (std::size_t n = 0; n < batches; ++n) {
     if ((flags & Reconnect) && n == batches / 2 && n > 0) {
-      for (TerminalRig* r : {&rig, &batched}) {
+      for (TerminalRig* r : {&rig, &batched, &unlogged}) {
         r->term.InitTerminal();
         if (auto bad = connect(*r)) return bad;
       }
@@ -500,6 +511,10 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
     batched.Feed(stream + from, to - from);
     batchedReplies.insert(batchedReplies.end(), batched.sender.sends.begin(), batched.sender.sends.end());
     batched.sender.sends.clear();
+    unlogged.Feed(stream + from, to - from);
+    unloggedReplies.insert(unloggedReplies.end(), unlogged.sender.sends.begin(),
+                           unlogged.sender.sends.end());
+    unlogged.sender.sends.clear();
 
     rig.host.receiving = true;
     rig.term.CursorHold(true);
@@ -539,7 +554,7 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
     // cut into bytes would otherwise spend its time in whole-screen repaints and in
     // these checks (a 55 KB input took 28 s, nearly all of it repainting).
     const bool sampled = n < 1024 || n % 64 == 0 || n + 1 == batches;
-    for (TerminalRig* r : {&rig, &batched}) {
+    for (TerminalRig* r : {&rig, &batched, &unlogged}) {
       if (flags & BlinkTicks) r->term.CursorTimerTick();
       if ((flags & Repaint) && sampled) r->term.RepaintScreen();
     }
@@ -552,7 +567,7 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
 
   if (rig.surface.IsMinimized()) {
     // Restoring the window: the window system asks for a repaint.
-    for (TerminalRig* r : {&rig, &batched}) {
+    for (TerminalRig* r : {&rig, &batched, &unlogged}) {
       r->surface.SetMinimized(false);
       r->term.RepaintScreen();
     }
@@ -569,6 +584,7 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
            reference.text + "\"";
   }
   if (auto bad = CompareHistories(rig.surface, batched.surface)) return *bad;
+  if (auto bad = CompareHistories(rig.surface, unlogged.surface)) return *bad + " without a log";
 
   const auto messages = DecodeReplies(replies);
   if (!messages) return "the replies are no sequence of telnet messages: " + Describe(replies);

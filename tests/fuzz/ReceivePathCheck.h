@@ -33,9 +33,10 @@ enum InputFlags : std::uint8_t {
 };
 
 // Feeds one input through a fresh terminal and telnet engine one byte at a time, with
-// the checks after every byte and batch; and through a second pair in whole batches,
-// as the window feeds them, which must give the same replies and the same screen
-// after every batch. Returns what broke, or nothing when every check held.
+// the checks after every byte and batch; and through two more pairs in whole batches,
+// as the window feeds them with a session log and without, which must give the same
+// replies and the same screen after every batch. Returns what broke, or nothing when
+// every check held.
 std::optional<std::string> RunInput(const std::uint8_t* data, std::size_t size);
 
 // The checks one by one, for the real window as well as for the fuzz rig.

@@ -72,6 +72,75 @@ TEST(CellSurface, EveryPixelOfACellAddressesThatCell) {
   }
 }
 
+// A terminal that knows its cells prints into a row by cells (StartPrinting) or draws
+// a cluster at a cell (ClusterOut): what shows is what TextOut and CharacterOut at the
+// cells' pixels show, in colour, flags, characters and changed rows, over a row written
+// through or one still waiting for its fill.
+TEST(CellSurface, DrawingByCellsShowsWhatDrawingByPixelsShows) {
+  const Cluster han{U'\u4e2d', {}};
+  const Cluster accented{U'e', {U'\u0301', 0}};
+  const struct {
+    const char* name;
+    std::function<void(CellSurface&)> pen;
+  } pens[] = {
+      {"plain", [](CellSurface&) {}},
+      {"bold in colour",
+       [](CellSurface& s) {
+         s.SetBold(true);
+         s.SetTextColor({1, 2, 3});
+         s.SetBkColor({4, 5, 6});
+       }},
+  };
+  for (const bool waiting : {false, true}) {
+    for (const auto& pen : pens) {
+      SCOPED_TRACE(std::string(pen.name) + (waiting ? ", a row waiting for its fill" : ""));
+      CellSurface byPixels(8, 16);
+      CellSurface byCells(8, 16);
+      for (CellSurface* s : {&byPixels, &byCells}) {
+        if (waiting) s->ScrollScreenUp();
+        s->TakeDirtyRows();
+        pen.pen(*s);
+      }
+      const std::uint8_t q = 'q';
+      byPixels.TextOut(3 * 8, 24 * 16, &q, 1);
+      byPixels.CharacterOut(4 * 8, 24 * 16, accented, 1);
+      byPixels.CharacterOut(5 * 8, 24 * 16, han, 2);
+      byPixels.CharacterOut(78 * 8, 24 * 16, han, 2);
+      byPixels.CharacterOut(10 * 8, 2 * 16, han, 2);
+      CellSurface::RowPrinter printer;
+      ASSERT_TRUE(byCells.StartPrinting(24, 80, printer));
+      printer.Byte(3, q);
+      printer.PutCluster(4, accented, 1);
+      printer.PutCluster(5, han, 2);
+      printer.PutCluster(78, han, 2);
+      byCells.ClusterOut(10, 2, han, 2);
+      EXPECT_EQ(byCells.TakeDirtyRows(), byPixels.TakeDirtyRows());
+      for (const int row : {2, 24}) {
+        for (int col = 0; col < 80; ++col) {
+          SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(col));
+          EXPECT_EQ(byCells.At(col, row), byPixels.At(col, row));
+          EXPECT_EQ(byCells.CellCharacters(col, row), byPixels.CellCharacters(col, row));
+        }
+      }
+    }
+  }
+  // Where it cannot print by cells it says so and changes nothing: the Surface calls
+  // take the text there.
+  CellSurface s(8, 16);
+  s.TakeDirtyRows();
+  CellSurface::RowPrinter printer;
+  EXPECT_FALSE(s.StartPrinting(25, 80, printer));
+  EXPECT_FALSE(s.StartPrinting(-1, 80, printer));
+  EXPECT_FALSE(s.StartPrinting(0, 81, printer));
+  s.SetOpaque(false);
+  EXPECT_FALSE(s.StartPrinting(0, 80, printer));
+  EXPECT_FALSE(s.TakeDirtyRows().any());
+  // A cluster off the screen is dropped, as CharacterOut drops it.
+  s.ClusterOut(80, 0, han, 1);
+  s.ClusterOut(0, 25, han, 1);
+  EXPECT_FALSE(s.TakeDirtyRows().any());
+}
+
 TEST(CellSurface, InvertingTwiceRestores) {
   CellSurface s(8, 16);
   s.InvertRect(8, 16, 8, 16);

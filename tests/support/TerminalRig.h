@@ -138,6 +138,22 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// What a rig has made of what it was fed.
+inline Outcome OutcomeOf(const TerminalRig& rig) {
+  Outcome out{rig.sender.sends, {}, {}, rig.engine.State().TelnetState, {}, rig.CursorAt(), {}, {}};
+  for (int r = 0; r < vt100::Rows; ++r) {
+    out.model += rig.ModelRow(r);
+    out.attrs += rig.AttrRow(r);
+  }
+  // The grid's own size: the xterm emulation's is not the classic model's.
+  for (int r = 0; r < rig.surface.Rows(); ++r) {
+    out.surface += rig.surface.RowText(r);
+    out.shown += rig.Shown(r) + "\n";
+    out.cells.insert(out.cells.end(), rig.surface.Row(r), rig.surface.Row(r) + rig.surface.Columns());
+  }
+  return out;
+}
+
 // Feeds `input` to a fresh rig in batches cut at the given offsets (ascending).
 // `prepare` runs first, for a rig that must start from a connect offer, say; the
 // sends it makes are not part of the outcome.
@@ -153,19 +169,9 @@ Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts,
     from = cut;
   }
   rig.Feed(ByteString(input.begin() + static_cast<std::ptrdiff_t>(from), input.end()));
-  Outcome out{rig.sender.sends, {}, {}, rig.engine.State().TelnetState, {}, rig.CursorAt(), {}, {}};
-  for (int r = 0; r < vt100::Rows; ++r) {
-    out.model += rig.ModelRow(r);
-    out.attrs += rig.AttrRow(r);
-  }
-  // The grid's own size: the xterm emulation's is not the classic model's.
-  for (int r = 0; r < rig.surface.Rows(); ++r) {
-    out.surface += rig.surface.RowText(r);
-    out.shown += rig.Shown(r) + "\n";
-    out.cells.insert(out.cells.end(), rig.surface.Row(r), rig.surface.Row(r) + rig.surface.Columns());
-  }
-  return out;
+  return OutcomeOf(rig);
 }
+
 inline Outcome FeedSplit(const ByteString& input, const std::vector<std::size_t>& cuts = {}) {
   return FeedSplit(input, cuts, [](TerminalRig&) {});
 }

@@ -143,6 +143,62 @@ TEST(WideCharacters, NeverShownInHalf) {
   }
 }
 
+// The byte path: every byte through the engine's dispatch step on its own, which a
+// batch, taken as runs of text, must match.
+Outcome FeedByteByByte(const ByteString& input) {
+  TerminalRig rig;
+  rig.term.SetCharset(Kind::Utf8);
+  rig.host.receiving = true;
+  rig.term.CursorHold(true);
+  for (const std::uint8_t b : input) rig.engine.Dispatch(b);
+  rig.term.CursorHold(false);
+  rig.host.receiving = false;
+  return OutcomeOf(rig);
+}
+
+// A batch of UTF-8 text is printed as a run: characters of several bytes and the ASCII
+// between them, wide characters cut in half by either, the last column.
+TEST(Utf8Run, PrintsAsTheBytePathDoes) {
+  const std::string wide = "\xe4\xb8\xad";  // 中
+  const std::string e = "\xc3\xa9";          // é
+  struct Row {
+    const char* name;
+    std::string input;
+    std::string row0;
+    const char* cursor;
+  };
+  const Row rows[] = {
+      {"a long piece of ASCII from a wide character's right half",
+       wide + ESC "[1;2H" + std::string(16, 'y'), " " + std::string(16, 'y'), "0,17"},
+      {"a long piece of ASCII ending on a wide character's left half",
+       ESC "[1;20H" + wide + "\r" + e + std::string(19, 'x'), "é" + std::string(19, 'x'), "0,20"},
+      {"an accented letter on a right half", "ab" + wide + "cd" ESC "[1;4H" + e, "ab écd", "0,4"},
+      {"ASCII after a cluster, on a left half", "ab" + wide + "cd\r" + e + "xy", "éxy cd", "0,3"},
+      {"a wide character after a cluster on a right half", "a" + wide + ESC "[1;3H" + e + wide,
+       "a é中", "0,5"},
+      {"a wide character that does not fit, then another character",
+       ESC "[1;79H" + e + wide + "\xc3\xbc", std::string(78, ' ') + "éü", "0,79"},
+      {"a long piece of ASCII past the last column, a wide character before it",
+       wide + ESC "[1;75H" + e + "abcdefghijklmnopqrst", "中" + std::string(72, ' ') + "éabcdt",
+       "0,79"},
+      {"a short piece of ASCII past the last column", ESC "[1;78H" + e + "abcd",
+       std::string(77, ' ') + "éad", "0,79"},
+      {"a mark after a cluster, then ASCII", e + "\xcc\x81x", "é\u0301x", "0,2"},
+      {"a character cut short by ASCII", e + "\xe4\xb8x" + wide, "é\uFFFDx中", "0,5"},
+      {"a colour between characters", ESC "[1;32m\xd0\x9f\xd1\x80\xd0\xb8" ESC "[0m ok",
+       "При ok", "0,6"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ByteString input = Bytes({}) + row.input;
+    const Outcome whole = FeedSplit(input, {}, InCharset(Kind::Utf8));
+    EXPECT_EQ(whole, FeedByteByByte(input));
+    EXPECT_EQ(whole.shown.substr(0, whole.shown.find('\n')), row.row0);
+    EXPECT_EQ(whole.cursor, row.cursor);
+    ExpectEverySplitAlike(row.name, input, InCharset(Kind::Utf8));
+  }
+}
+
 TEST(CodePage437Screen, BoxesShadesAndTheControlSymbols) {
   TerminalRig rig;
   rig.term.SetCharset(Kind::Cp437);

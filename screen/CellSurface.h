@@ -199,6 +199,8 @@ class CellSurface final : public Surface {
   class RowPrinter {
    public:
     void Byte(int col, std::uint8_t b) const { StoreCell(cells_ + col, pen_ | b); }
+    // A cell's flags as they stand: the row is written through.
+    std::uint8_t Flags(int col) const { return cells_[col].Flags; }
     void PutCluster(int col, const Cluster& cluster, int width) const {
       row_->MakeClusters();
       Cluster* const clusters = row_->Clusters.get() + col;
@@ -224,8 +226,12 @@ class CellSurface final : public Surface {
   // columns - 1 (a wide one ending there). False, with nothing done, when the screen
   // has fewer rows or columns, or text is transparent: the Surface calls draw then.
   bool StartPrinting(int row, int columns, RowPrinter& printer) {
-    if (static_cast<unsigned>(row) >= static_cast<unsigned>(rows_) || columns > columns_ ||
-        !opaque_) {
+    return opaque_ && StartPrinting(row, columns, pen_, printer);
+  }
+  // The same in `pen` (whose glyph is 0), as PutBytes and PutCluster write in one, for
+  // an emulation that addresses cells itself: transparency is no concern then.
+  bool StartPrinting(int row, int columns, const Cell& pen, RowPrinter& printer) {
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(rows_) || columns > columns_) {
       return false;
     }
     GridRow& grid = *screen_[row];
@@ -235,7 +241,7 @@ class CellSurface final : public Surface {
     grid.Ready = grid.Filled;
     printer.row_ = &grid;
     printer.cells_ = grid.Cells();
-    printer.pen_ = CellBits(pen_);
+    printer.pen_ = CellBits(pen);
     return true;
   }
   void InvertRect(int x, int y, int width, int height) override;

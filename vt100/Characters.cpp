@@ -139,34 +139,6 @@ void Terminal::PrintCluster(const Cluster& cluster, int width) {
   CursorCol = static_cast<std::int16_t>(std::min(col + width, Columns - 1));
 }
 
-namespace {
-// The length of the well-formed UTF-8 character whose lead byte (0x80 or more) is at
-// p, with the character in ch; 0 when the bytes there are none, being cut short by
-// the end or ill-formed: the decoder takes those a byte at a time. The bounds are the
-// decoder's: no overlong form, surrogate or code point above U+10FFFF.
-inline std::size_t WholeCharacter(const std::uint8_t* p, std::size_t n, char32_t& ch) {
-  const std::uint8_t b = p[0];
-  const auto continues = [](std::uint8_t c) { return (c & 0xC0) == 0x80; };
-  if (b < 0xC2) return 0;
-  if (b < 0xE0) {
-    if (n < 2 || !continues(p[1])) return 0;
-    ch = (char32_t{b & 0x1Fu} << 6) | (p[1] & 0x3Fu);
-    return 2;
-  }
-  if (b < 0xF0) {
-    if (n < 3 || !continues(p[1]) || !continues(p[2])) return 0;
-    ch = (char32_t{b & 0x0Fu} << 12) | (char32_t{p[1] & 0x3Fu} << 6) | (p[2] & 0x3Fu);
-    if (ch < 0x800 || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
-    return 3;
-  }
-  if (b > 0xF4 || n < 4 || !continues(p[1]) || !continues(p[2]) || !continues(p[3])) return 0;
-  ch = (char32_t{b & 0x07u} << 18) | (char32_t{p[1] & 0x3Fu} << 12) |
-       (char32_t{p[2] & 0x3Fu} << 6) | (p[3] & 0x3Fu);
-  if (ch < 0x10000 || ch > 0x10FFFF) return 0;
-  return 4;
-}
-}  // namespace
-
 template <bool Observed>
 Terminal::CharsetStep Terminal::ProcessInCharset(const std::uint8_t* p, std::size_t n) {
   const std::uint8_t b = *p;
@@ -250,7 +222,8 @@ std::size_t Terminal::PrintUtf8RunOn(const std::uint8_t* p, std::size_t n, const
     if (b == 255) break;
     char32_t ch;
     std::size_t length;
-    if (!decoder_.InSequence() && (length = WholeCharacter(p + i, n - i, ch)) != 0) [[likely]] {
+    if (!decoder_.InSequence() &&
+        (length = charset::WholeUtf8Character(p + i, n - i, ch)) != 0) [[likely]] {
       // As PrintCharacter. Without an observer on this path there is no one to tell
       // (ProcessInCharset).
       if constexpr (Observed) NotePrinted(ch);

@@ -7,6 +7,11 @@
 // Actions has these members:
 //   void PrintAscii(const std::uint8_t* run, std::size_t n);  // 0x20..0x7E, a run at once
 //   void PrintChar(char32_t ch);          // any other printed character
+// and may have
+//   std::size_t PrintUtf8(const std::uint8_t* text, std::size_t n);
+// which, in UTF-8, is handed the text from a byte above 0x7F on, with no character
+// open, and prints as much of it as it likes as PrintAscii and PrintChar would: the
+// bytes taken (0 for none, which the decoder then takes a byte at a time).
 //   void Execute(std::uint8_t c0);        // a C0 control but ESC, CAN and SUB
 //   void EscDispatch(const Intermediates& im, std::uint8_t final);
 //   void CsiDispatch(const Params& p, const Intermediates& im, std::uint8_t final);
@@ -185,6 +190,19 @@ class Parser {
       }
       const std::uint8_t b = *p++;
       if (b >= 0x80) {
+        if constexpr (requires { actions_.PrintUtf8(p, std::size_t{0}); }) {
+          // Whole characters go to the actions where they stand; what they leave,
+          // and every byte of a character already open, goes to the decoder.
+          if (charset_ == charset::Kind::Utf8 && !utf8_.InSequence()) {
+            const std::uint8_t* const text = p - 1;
+            const std::size_t taken =
+                actions_.PrintUtf8(text, static_cast<std::size_t>(end - text));
+            if (taken != 0) {
+              p = text + taken;
+              continue;
+            }
+          }
+        }
         PrintHigh(b);
         continue;
       }

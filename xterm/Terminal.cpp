@@ -168,6 +168,70 @@ void Terminal::PrintRunAnyhow(const std::uint8_t* run, std::size_t n) {
 
 void Terminal::PrintChar(char32_t ch) { PrintCell(ch); }
 
+// The plain case of PrintCell, and of PrintRun for ASCII between, with the cursor's
+// column in a register and the row marked and written through once: characters of
+// width 1 or 2 that fit the row, in the ASCII set, with no insert mode, single shift,
+// pending wrap or observer. The first other character, byte or control ends the run,
+// for the parser's usual way; so does printing into the last column.
+std::size_t Terminal::PrintUtf8(const std::uint8_t* text, std::size_t n) {
+  const int columns = Columns();
+  const int row = row_;
+  CellSurface::RowPrinter cells;
+  if (observer_ || insert_ || pendingWrap_ || singleShift_ >= 0 ||
+      g_[static_cast<std::size_t>(gl_)] != Set::Ascii) {
+    return 0;
+  }
+  int col = col_;
+  char32_t last = last_;
+  bool started = false;
+  std::size_t i = 0;
+  while (i < n) {
+    const std::uint8_t b = text[i];
+    char32_t ch = b;
+    std::size_t length = 1;
+    int width = 1;
+    if (b < 0x80) {
+      if (!detail::IsPrintableAscii(b)) break;
+    } else {
+      length = charset::WholeUtf8Character(text + i, n - i, ch);
+      // Cut short or ill-formed, a C1 control, a mark, or a wide character that
+      // does not fit.
+      if (length == 0 || ch < 0xA0) break;
+      width = charset::CellWidth(ch);
+      if (width == 0 || col + width > columns) break;
+    }
+    if (!started) [[unlikely]] {
+      // Only a row printed into is marked changed.
+      if (!grid_.StartPrinting(row, columns, pen_, cells)) break;
+      started = true;
+    }
+    const int to = col + width;
+    if ((col > 0 && (cells.Flags(col) & CellWideRight)) ||
+        (to < columns && (cells.Flags(to - 1) & CellWideLeft))) [[unlikely]] {
+      BlankCutHalves(row, col, to);
+      // Blanking to the row's end leaves cells to its fill: written through again.
+      grid_.StartPrinting(row, columns, pen_, cells);
+    }
+    if (ch <= 0xFF) {
+      cells.Byte(col, static_cast<std::uint8_t>(ch));
+    } else {
+      cells.PutCluster(col, Cluster{ch, {}}, width);
+    }
+    last = ch;
+    i += length;
+    if (to == columns) {
+      col_ = columns - 1;
+      pendingWrap_ = true;
+      last_ = last;
+      return i;
+    }
+    col = to;
+  }
+  col_ = col;
+  last_ = last;
+  return i;
+}
+
 char32_t Terminal::Translate(std::uint8_t b) const {
   const int g = singleShift_ >= 0 ? singleShift_ : gl_;
   switch (g_[static_cast<std::size_t>(g)]) {

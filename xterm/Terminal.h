@@ -108,6 +108,7 @@ class Terminal {
     PrintRun(run, n);
   }
   void PrintChar(char32_t ch);
+  std::size_t PrintUtf8(const std::uint8_t* text, std::size_t n);
   void Execute(std::uint8_t c0) {
     if (c0 == 0x0D) {
       last_ = 0;

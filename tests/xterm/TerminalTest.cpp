@@ -297,6 +297,51 @@ TEST(XtermTerminal, WideAndCombiningCharacters) {
   });
 }
 
+// Text of several characters in UTF-8, which the terminal prints a run at a time where
+// nothing but plain characters comes: the edges of such a run.
+TEST(XtermTerminal, Utf8Text) {
+#define E_ACUTE "\xc3\xa9"  // U+00E9
+#define U_UML "\xc3\xbc"    // U+00FC
+#define ZHE "\xd0\x96"      // U+0416, a cluster
+  RunFamily(10, 3, {
+      {"mixed text", E_ACUTE "a" ZHE " " WIDE "b", {E_ACUTE "a" ZHE " " WIDE "b"}, 0, 7},
+      {"a wide character filling the row leaves the wrap pending",
+       E_ACUTE "1234567" WIDE "x", {E_ACUTE "1234567" WIDE, "x"}, 1, 1},
+      {"a wide character at the last column wraps whole", E_ACUTE "12345678" WIDE,
+       {E_ACUTE "12345678", WIDE}, 1, 2},
+      {"without autowrap it is left out", CSI "?7l" E_ACUTE "12345678" WIDE "x",
+       {E_ACUTE "12345678x"}, 0, 9},
+      {"a mark joins the character before it", E_ACUTE ACUTE ZHE ACUTE "x",
+       {E_ACUTE ACUTE ZHE ACUTE "x"}, 0, 3},
+      {"a mark at the pending wrap joins the wide character", E_ACUTE "1234567" WIDE ACUTE "x",
+       {E_ACUTE "1234567" WIDE ACUTE, "x"}, 1, 1},
+      {"a pending wrap before the text", "0123456789" E_ACUTE ZHE, {"0123456789", E_ACUTE ZHE},
+       1, 2},
+      {"without autowrap the last column is overwritten", CSI "?7l0123456789" E_ACUTE U_UML,
+       {"012345678" U_UML}, 0, 9},
+      {"over a right half: the left half goes", WIDE CSI "1;2H" E_ACUTE ZHE, {" " E_ACUTE ZHE},
+       0, 3},
+      {"over the left half in the next to last column", "12345678" WIDE CSI "1;9H" E_ACUTE U_UML,
+       {"12345678" E_ACUTE U_UML}, 0, 9},
+      {"a wide one over two halves", WIDE WIDE2 CSI "1;2H" E_ACUTE WIDE, {" " E_ACUTE WIDE}, 0,
+       4},
+      {"C1 controls in UTF-8 are neither printed nor acted on", E_ACUTE "\xc2\x85\xc2\x9b" U_UML,
+       {E_ACUTE U_UML}, 0, 2},
+      {"ill-formed bytes between characters", E_ACUTE "\xe4\xb8" U_UML "\xed\xa0\x80" ZHE,
+       {E_ACUTE "\xef\xbf\xbd" U_UML "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" ZHE}, 0, 7},
+      {"insert mode", "abc\r" CSI "4h" E_ACUTE WIDE, {E_ACUTE WIDE "abc"}, 0, 3},
+      {"DEC graphics in GL: ASCII between is translated", ESC "(0" E_ACUTE "q" ZHE,
+       {E_ACUTE HLINE ZHE}, 0, 3},
+      {"a single shift is spent on the next character", ESC "*0" ESC "N" E_ACUTE "q" ESC "Nq",
+       {E_ACUTE "q" HLINE}, 0, 3},
+      {"REP repeats the last character of the text", "a" E_ACUTE CSI "2b" WIDE CSI "b" ZHE CSI "b",
+       {"a" E_ACUTE E_ACUTE E_ACUTE WIDE WIDE ZHE ZHE}, 0, 9},
+  });
+#undef E_ACUTE
+#undef U_UML
+#undef ZHE
+}
+
 // One character after each SGR: its colours and flags.
 TEST(XtermTerminal, GraphicRendition) {
   struct Sgr {

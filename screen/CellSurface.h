@@ -203,17 +203,7 @@ class CellSurface final : public Surface {
     std::uint8_t Flags(int col) const { return cells_[col].Flags; }
     void PutCluster(int col, const Cluster& cluster, int width) const {
       row_->MakeClusters();
-      Cluster* const clusters = row_->Clusters.get() + col;
-      const std::uint64_t bits = pen_ & ~std::uint64_t{0xFF};
-      if (width == 2) {
-        StoreCell(cells_ + col, bits | std::uint64_t{CellCluster | CellWideLeft} << 8);
-        StoreCell(cells_ + col + 1, bits | std::uint64_t{CellCluster | CellWideRight} << 8);
-        clusters[0] = cluster;
-        clusters[1] = Cluster{};
-      } else {
-        StoreCell(cells_ + col, bits | std::uint64_t{CellCluster} << 8);
-        clusters[0] = cluster;
-      }
+      StoreCluster(cells_ + col, row_->Clusters.get() + col, pen_, cluster, width == 2);
     }
 
    private:
@@ -399,6 +389,22 @@ class CellSurface final : public Surface {
     // Marked, and written up to Filled: printing there is only a store now.
     grid.Ready = grid.Filled;
   }
+  // A cluster's cell, or both cells of a wide one, in the pen's colours and fonts (a
+  // cell's bits, glyph ignored): the cell's kind goes into its flags, which are the low
+  // seven bits of the second byte.
+  static void StoreCluster(Cell* cells, Cluster* clusters, std::uint64_t pen,
+                           const Cluster& cluster, bool wide) {
+    const std::uint64_t bits = pen & ~std::uint64_t{0xFF};
+    const auto flagged = [bits](std::uint8_t flags) { return bits | std::uint64_t{flags} << 8; };
+    if (wide) {
+      StoreCell(cells, flagged(CellCluster | CellWideLeft));
+      StoreCell(cells + 1, flagged(CellCluster | CellWideRight));
+      clusters[1] = Cluster{};
+    } else {
+      StoreCell(cells, flagged(CellCluster));
+    }
+    clusters[0] = cluster;
+  }
   // Marks the row dirty and writes the fill into its cells through `col`: the
   // first sixteen, all that a short line needs, or else the whole row.
   [[gnu::noinline]] void MakeReady(int row, int col);
@@ -515,27 +521,13 @@ inline void CellSurface::WriteCluster(GridRow& grid, int col, const Cluster& clu
                                       const Cell& pen, bool keepBack) const {
   grid.MakeClusters();
   const bool wide = width == 2 && col + 1 < columns_;
-  Cluster* const clusters = grid.Clusters.get() + col;
   Cell* const cells = grid.Cells() + col;
-  // The pen with no glyph, and the cell's kind in its flags: Flags is the low seven
-  // bits of the second byte, and these bits fit there.
-  const std::uint64_t bits = CellBits(pen) & ~std::uint64_t{0xFF};
-  const auto flagged = [bits](std::uint8_t flags) { return bits | std::uint64_t{flags} << 8; };
-  if (keepBack) [[unlikely]] {
-    for (int i = 0; i < (wide ? 2 : 1); ++i) {
-      Cell cell = pen;
-      cell.Glyph = 0;
-      cell.Flags = static_cast<std::uint8_t>(cell.Flags | CellCluster |
-                                             (wide ? (i == 0 ? CellWideLeft : CellWideRight) : 0));
-      cell.Back = cells[i].Back;
-      cells[i] = cell;
-    }
-  } else if (wide) {
-    StoreCell(cells, flagged(CellCluster | CellWideLeft));
-    StoreCell(cells + 1, flagged(CellCluster | CellWideRight));
-  } else {
-    StoreCell(cells, flagged(CellCluster));
+  if (!keepBack) [[likely]] {
+    StoreCluster(cells, grid.Clusters.get() + col, CellBits(pen), cluster, wide);
+    return;
   }
-  clusters[0] = cluster;
-  if (wide) clusters[1] = Cluster{};
+  const Color backs[2] = {cells[0].Back, wide ? cells[1].Back : Color{}};
+  StoreCluster(cells, grid.Clusters.get() + col, CellBits(pen), cluster, wide);
+  cells[0].Back = backs[0];
+  if (wide) cells[1].Back = backs[1];
 }

@@ -92,14 +92,10 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
       NoteLayout(b);
       break;
     }
-    case 10:
     case 11:
     case 12:
-      if (CursorRow == Rows - 1) {
-        ScrollUp();
-      } else {
-        ++CursorRow;
-      }
+      // Line feed is taken before it comes here (ProcessControlOrEscape).
+      LineFeed();
       NoteLayout(b);
       break;
     case 255:

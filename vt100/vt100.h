@@ -251,16 +251,20 @@ class Terminal : private TerminalState {
       return StateData;
     }
     if (b == 10) {
-      // Line feed, on every line too; vertical tab and form feed do the same, less often.
-      if (CursorRow == Rows - 1) {
-        ScrollUp();
-      } else {
-        ++CursorRow;
-      }
+      // Line feed, on every line too.
+      LineFeed();
       NoteLayout(b);
       return StateData;
     }
     return ProcessControlByte(b);
+  }
+  // Line feed, vertical tab and form feed: down a row, or a scroll on the last.
+  void LineFeed() {
+    if (CursorRow == Rows - 1) {
+      ScrollUp();
+    } else {
+      ++CursorRow;
+    }
   }
   // Draws b at the cursor and moves it on. By reference, since the surface takes the
   // byte's address: drawing from the caller's own byte spares the hot path a copy.

@@ -7,15 +7,15 @@
 // Actions has these members:
 //   void PrintAscii(const std::uint8_t* run, std::size_t n);  // 0x20..0x7E, a run at once
 //   void PrintChar(char32_t ch);          // any other printed character
+//   void Execute(std::uint8_t c0);        // a C0 control but ESC, CAN and SUB
+//   void EscDispatch(const Intermediates& im, std::uint8_t final);
+//   void CsiDispatch(const Params& p, const Intermediates& im, std::uint8_t final);
+//   void OscDispatch(std::string_view payload);
 // and may have
 //   std::size_t PrintUtf8(const std::uint8_t* text, std::size_t n);
 // which, in UTF-8, is handed the text from a byte above 0x7F on, with no character
 // open, and prints as much of it as it likes as PrintAscii and PrintChar would: the
 // bytes taken (0 for none, which the decoder then takes a byte at a time).
-//   void Execute(std::uint8_t c0);        // a C0 control but ESC, CAN and SUB
-//   void EscDispatch(const Intermediates& im, std::uint8_t final);
-//   void CsiDispatch(const Params& p, const Intermediates& im, std::uint8_t final);
-//   void OscDispatch(std::string_view payload);
 //
 // What a host sends can make nothing grow: parameters saturate and stop at Params::Max,
 // intermediates stop at two, an OSC string at MaxOsc bytes; DCS, SOS, PM and APC

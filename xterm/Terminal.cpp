@@ -362,15 +362,6 @@ void Terminal::ExecuteOther(std::uint8_t c0) {
     case 0x09:
       Tab(1);
       break;
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-      LineFeed();
-      if (newLine_) CarriageReturn();
-      break;
-    case 0x0D:
-      CarriageReturn();
-      break;
     case 0x0E: gl_ = 1; return;  // SO: G1
     case 0x0F: gl_ = 0; return;  // SI: G0
     default: return;  // the others do nothing in xterm

@@ -111,16 +111,16 @@ class Terminal {
   std::size_t PrintUtf8(const std::uint8_t* text, std::size_t n);
   void Execute(std::uint8_t c0) {
     if (c0 == 0x0D) {
-      last_ = 0;
       CarriageReturn();
-      NoteLayout(c0);
-    } else if (c0 == 0x0A && !newLine_) {
-      last_ = 0;
+    } else if (c0 >= 0x0A && c0 <= 0x0C) {  // LF, VT, FF
       LineFeed();
-      NoteLayout(c0);
+      if (newLine_) CarriageReturn();
     } else {
       ExecuteOther(c0);
+      return;
     }
+    last_ = 0;
+    NoteLayout(c0);
   }
   void EscDispatch(const Intermediates& im, std::uint8_t final);
   void CsiDispatch(const Params& p, const Intermediates& im, std::uint8_t final);
@@ -182,6 +182,7 @@ class Terminal {
   }
   void PrintRunAnyhow(const std::uint8_t* run, std::size_t n);
   void PrintTranslated(const std::uint8_t* run, std::size_t n);
+  // The controls other than carriage return and the line feeds.
   void ExecuteOther(std::uint8_t c0);
   // One character of width 0, 1 or 2 at the cursor.
   void PrintCell(char32_t ch);

@@ -178,39 +178,40 @@ TEST_F(RawAndEcho, ARawConnectionSpeaksNoTelnet) {
 }
 
 // The local echo is drawn as if the host had echoed it: the text log has it, the raw
-// log, which holds what the host sent, has not.
-// In either emulation: the text log hears what the screen prints, the host's and the echo.
+// log, which holds what the host sent, has not. In either emulation: the text log hears
+// what the screen prints, the host's and the echo.
 TEST_F(RawAndEcho, TheTextLogHasTheEchoAndTheRawLogHasNot) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  for (const Emulation emulation : {Emulation::Classic, Emulation::Xterm})
-  for (const SessionLog::Kind kind : {SessionLog::Kind::Text, SessionLog::Kind::Raw}) {
-    const bool raw = kind == SessionLog::Kind::Raw;
-    SCOPED_TRACE(std::string(EmulationName(emulation)) + (raw ? " raw log" : " text log"));
-    const std::string path =
-        dir.filePath(QString::fromStdString(std::string(EmulationName(emulation))) +
-                     (raw ? "-raw.log" : "-text.log"))
-            .toStdString();
-    std::string reason;
-    window->StartLog(SessionLog::Open(path, kind, false, &reason));
-    ASSERT_NE(window->Log(), nullptr) << reason;
-    window->mClose_Click();
-    Connect(ConnectionType::Raw, emulation);
-    fake->RaiseData(B("220 hi\r\n"));
-    Type("ab");
-    Enter();
-    window->StopLog();
-    // The log's writer thread finishes on its own: the file is read until it is whole.
-    const auto read = [&path] {
-      std::ifstream in(path, std::ios::binary);
-      return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    };
-    const auto whole = [&] { return read().find("log stopped") != std::string::npos; };
-    if (raw) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return read() == "220 hi\r\n"; }, 30000)) << read();
-    } else {
-      EXPECT_TRUE(QTest::qWaitFor(whole, 30000)) << read();
-      EXPECT_NE(read().find("220 hi\r\nab\r\n"), std::string::npos) << read();
+  for (const Emulation emulation : {Emulation::Classic, Emulation::Xterm}) {
+    for (const SessionLog::Kind kind : {SessionLog::Kind::Text, SessionLog::Kind::Raw}) {
+      const bool raw = kind == SessionLog::Kind::Raw;
+      SCOPED_TRACE(std::string(EmulationName(emulation)) + (raw ? " raw log" : " text log"));
+      const std::string path =
+          dir.filePath(QString::fromStdString(std::string(EmulationName(emulation))) +
+                       (raw ? "-raw.log" : "-text.log"))
+              .toStdString();
+      std::string reason;
+      window->StartLog(SessionLog::Open(path, kind, false, &reason));
+      ASSERT_NE(window->Log(), nullptr) << reason;
+      window->mClose_Click();
+      Connect(ConnectionType::Raw, emulation);
+      fake->RaiseData(B("220 hi\r\n"));
+      Type("ab");
+      Enter();
+      window->StopLog();
+      // The log's writer thread finishes on its own: the file is read until it is whole.
+      const auto read = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      };
+      const auto whole = [&] { return read().find("log stopped") != std::string::npos; };
+      if (raw) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return read() == "220 hi\r\n"; }, 30000)) << read();
+      } else {
+        EXPECT_TRUE(QTest::qWaitFor(whole, 30000)) << read();
+        EXPECT_NE(read().find("220 hi\r\nab\r\n"), std::string::npos) << read();
+      }
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "CellText.h"
 #include "Charset.h"
@@ -44,7 +45,6 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
   }
   return table;
 }();
-
 
 // A session log's view of the batched path: the data bytes it was handed, and what the
 // terminal printed, as the text log writes it.
@@ -508,13 +508,12 @@ std::optional<std::string> RunInputIn(charset::Kind kind, const std::uint8_t* da
     }
     const std::size_t from = n * batch;
     const std::size_t to = std::min(length, from + batch);
-    batched.Feed(stream + from, to - from);
-    batchedReplies.insert(batchedReplies.end(), batched.sender.sends.begin(), batched.sender.sends.end());
-    batched.sender.sends.clear();
-    unlogged.Feed(stream + from, to - from);
-    unloggedReplies.insert(unloggedReplies.end(), unlogged.sender.sends.begin(),
-                           unlogged.sender.sends.end());
-    unlogged.sender.sends.clear();
+    for (auto [r, sent] :
+         {std::pair{&batched, &batchedReplies}, std::pair{&unlogged, &unloggedReplies}}) {
+      r->Feed(stream + from, to - from);
+      sent->insert(sent->end(), r->sender.sends.begin(), r->sender.sends.end());
+      r->sender.sends.clear();
+    }
 
     rig.host.receiving = true;
     rig.term.CursorHold(true);

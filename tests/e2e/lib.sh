@@ -99,7 +99,11 @@ start_peer() {
 # once its main window is there. Extra environment may come before the path
 # (VAR=value ...).
 start_brindle() {
-  local attempt
+  local attempt arg
+  # A screen dump left by the run before would answer a wait for this run's first.
+  for arg in "$@"; do
+    case $arg in BRINDLE_SCREEN_DUMP=*) rm -f "${arg#BRINDLE_SCREEN_DUMP=}" ;; esac
+  done
   for attempt in 1 2 3; do
     env "$@" >"$E2E_TMP/brindle.log" 2>&1 &
     BRINDLE_PID=$!

@@ -363,7 +363,7 @@ def main():
     ap.add_argument("--clients", default="brindle,putty")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--mb", type=float, default=None,
-                    help="payload size in MB of 2^20 bytes (default: 32 plain and color, 4 scroll)")
+                    help="payload size in MB of 2^20 bytes (default: 32, and 10 for scroll, whose 10 MB are 2.6 million lines)")
     ap.add_argument("--memory-mb", type=float, default=40,
                     help="size of the extra run whose peak resident memory is reported (0: none)")
     ap.add_argument("--memory-workload", default="plain",
@@ -444,7 +444,7 @@ def main():
     wrong_screens = 0
     for kind in args.workloads.split(","):
         workload["kind"] = kind
-        mb = args.mb if args.mb else (4 if kind == "scroll" else 32)
+        mb = args.mb if args.mb else (10 if kind == "scroll" else 32)
         payload = make_payload(generator, kind, int(mb * MB))
         expected = {"brindle": expected_screen(generator, kind, int(mb * MB)),
                     "brindle-baseline": expected_screen(generator, kind, int(mb * MB)),

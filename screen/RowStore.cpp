@@ -90,8 +90,6 @@ void RowStore::MakeSlab() {
   const std::size_t bytes = (count * stride + align - 1) / align * align;
   void* memory = std::aligned_alloc(align, bytes);
   if (!memory) throw std::bad_alloc();
-  // Only a hint: where the system has no huge pages to give, the slab works the same.
-  if (align == kHugePage) madvise(memory, bytes, MADV_HUGEPAGE);
   // A freed slab's place is taken again, so that the list stays as long as the
   // number of slabs held at once.
   std::size_t index = slabs_.size();
@@ -110,4 +108,10 @@ void RowStore::MakeSlab() {
     row->Slab = static_cast<std::uint32_t>(index);
     spares_.push_back(row);
   }
+  // Only a hint: where the system has no huge pages to give, the slab works the same.
+  // Given once every row is made, so that the pages are already there as small ones
+  // and the system joins them in the background: asked before, where the system
+  // compacts memory on demand, the first touch waited for a huge page to be made, and
+  // a flood that filled the history took from 20 to 50 % longer, run by run.
+  if (align == kHugePage) madvise(memory, bytes, MADV_HUGEPAGE);
 }

@@ -168,6 +168,13 @@ class TelnetEngine : private EngineState {
           continue;
         }
         fresh = true;
+        if (b == 27) {
+          // What a sequence does is nothing the log hears.
+          if (const std::size_t taken = terminal.TakeWholeEscape(bytes + i, count - i)) {
+            i += taken - 1;
+            continue;
+          }
+        }
         state = terminal.ProcessDataAt<true>(bytes, i, count);
         if (state == StateData) [[likely]] continue;
         if (i > run) tap.TapData(bytes + run, i - run);

@@ -51,6 +51,12 @@ struct Case {
   Kind kind = Kind::Utf8;
 };
 
+std::string Repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::string Rgb(Color c) {
   return std::to_string(c.Red) + "," + std::to_string(c.Green) + "," + std::to_string(c.Blue);
 }
@@ -418,6 +424,12 @@ TEST(XtermTerminal, GraphicRendition) {
       {"49", CSI "31;44m" CSI "49m", kRed, kWhite},
       {"unknown codes change nothing", CSI "31;10;50;60;73m", kRed, kWhite},
       {"more than sixteen codes", CSI "0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;31m", kRed, kWhite},
+      {"a 33rd code is dropped", CSI + Repeated("0;", 32) + "31m", kBlack, kWhite},
+      {"a colour cut by the 32nd parameter", CSI + Repeated("0;", 30) + "48;5;1m", kBlack, kBlack},
+      {"codes on both sides of a colour by number", CSI "1;38;5;2;4m", kGreen, kWhite,
+       FontBold | FontUnderline},
+      {"leading zeros", CSI "0031m", kRed, kWhite},
+      {"65567 saturates: no 31", CSI "65567m", kBlack, kWhite},
   };
   std::vector<Case> cases;
   for (const Sgr& row : rows) {

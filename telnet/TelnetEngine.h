@@ -119,7 +119,15 @@ class TelnetEngine : private EngineState {
         fresh = true;
         if (b == 27) {
           if (const std::size_t taken = terminal.TakeWholeEscape(bytes + i, count - i)) {
-            i += taken - 1;
+            i += taken;
+            // The text after a colour change, a few characters as often as not, is
+            // one run too.
+            const std::size_t text = terminal.PrintableRun(bytes + i, count - i);
+            if (text >= 2) {
+              terminal.PrintRun(bytes + i, text);
+              i += text;
+            }
+            --i;
             continue;
           }
         }
@@ -171,7 +179,13 @@ class TelnetEngine : private EngineState {
         if (b == 27) {
           // What a sequence does is nothing the log hears.
           if (const std::size_t taken = terminal.TakeWholeEscape(bytes + i, count - i)) {
-            i += taken - 1;
+            i += taken;
+            const std::size_t text = terminal.PrintableRun(bytes + i, count - i);
+            if (text >= 2) {
+              terminal.PrintRun<true>(bytes + i, text);
+              i += text;
+            }
+            --i;
             continue;
           }
         }

@@ -228,17 +228,18 @@ class Terminal : private TerminalState {
     const std::size_t limit = std::min(n, MaxEscLength + 2);
     // Digits and semicolons, all that most sequences hold, are no letters. Their
     // numbers are read on the way, as ApplyAttributes would read them (no digits read
-    // 0; past 255 only being past it matters), for the sequence most frequent of all.
-    std::array<std::uint16_t, MaxEscLength> codes;
+    // 0), for the sequence most frequent of all: fourteen digits at most, which a
+    // 64-bit number holds.
+    std::array<std::uint64_t, MaxEscLength> codes;
     std::size_t count = 0;
-    unsigned code = 0;
+    std::uint64_t code = 0;
     std::size_t k = 2;
     for (; k < limit; ++k) {
       const unsigned digit = static_cast<unsigned>(p[k] - '0');
       if (digit < 10) {
-        code = std::min(code * 10 + digit, 256u);
+        code = code * 10 + digit;
       } else if (p[k] == ';') {
-        codes[count++] = static_cast<std::uint16_t>(code);
+        codes[count++] = code;
         code = 0;
       } else {
         break;
@@ -246,11 +247,11 @@ class Terminal : private TerminalState {
     }
     if (k < limit && p[k] == 'm') {
       // An attribute list: applied from the bytes, as EndEscape would apply it from
-      // EscBuffer, which it leaves empty.
-      codes[count++] = static_cast<std::uint16_t>(code);
+      // EscBuffer, which it leaves empty. Values no character can carry are skipped.
       for (std::size_t c = 0; c < count; ++c) {
         if (codes[c] <= 255) ApplyAttribute(static_cast<std::uint8_t>(codes[c]));
       }
+      if (code <= 255) ApplyAttribute(static_cast<std::uint8_t>(code));
       EscBuffer.clear();
       return k + 1;
     }

@@ -120,18 +120,13 @@ void Terminal::ResetTabStops() {
 }
 
 inline std::uint64_t Terminal::Resolve(const PenColor& color, bool isFore) const {
-  switch (color.kind) {
-    case PenColor::Ansi: {
-      // Bold shows SGR 30 to 37 bright, as xterm does by default; a colour chosen by
-      // number (38;5) stays as chosen.
-      const int index = isFore && (attrs_.flags & AttrBold) ? color.index + 8 : color.index;
-      return paletteBits_[static_cast<std::size_t>(index)];
-    }
-    case PenColor::Indexed: return paletteBits_[color.index];
-    case PenColor::Direct: return ColorBits(color.rgb);
-    case PenColor::Default: break;
-  }
-  return paletteBits_[isFore ? kDefaultFore : kDefaultBack];
+  if (color.kind == PenColor::Direct) [[unlikely]] return ColorBits(color.rgb);
+  // Bold shows SGR 30 to 37 bright, as xterm does by default; a colour chosen by number
+  // (38;5) stays as chosen.
+  const std::size_t bright = isFore && color.kind == PenColor::Ansi && (attrs_.flags & AttrBold) ? 8 : 0;
+  const std::size_t slot = color.kind == PenColor::Default ? (isFore ? kDefaultFore : kDefaultBack)
+                                                           : color.index + bright;
+  return paletteBits_[slot];
 }
 
 // Called after every SGR: the cells' bits are put together whole, not a byte at a time.

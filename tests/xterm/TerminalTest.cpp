@@ -439,6 +439,36 @@ TEST(XtermTerminal, GraphicRendition) {
   RunFamily(4, 1, cases);
 }
 
+// Many more combinations than a host's screen has, each one met again after others:
+// whichever way the terminal comes to a pen, a combination shows as it says.
+TEST(XtermTerminal, GraphicRenditionOfEveryCombination) {
+  XtermRig rig(4, 1);
+  const xterm::Palette palette = xterm::Palette::Xterm();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int n = 0; n < 8 * 8 * 4; ++n) {
+      const int i = pass == 0 ? n : 8 * 8 * 4 - 1 - n;
+      const int fore = i % 8, back = i / 8 % 8;
+      const bool bold = i / 64 % 2, underline = i / 128 % 2;
+      const std::string sgr = CSI "0;" + std::to_string(30 + fore) + ";" + std::to_string(40 + back) +
+                              (bold ? ";1" : "") + (underline ? ";4" : "") + "m";
+      SCOPED_TRACE(sgr.substr(1));
+      rig.Feed("\r" + sgr + "x");
+      const std::uint8_t flags = (bold ? FontBold : 0) | (underline ? FontUnderline : 0);
+      ExpectCell(rig, {0, 0, palette.Indexed[static_cast<std::size_t>(fore + (bold ? 8 : 0))],
+                       palette.Indexed[static_cast<std::size_t>(back)], flags});
+    }
+  }
+  // Another palette: the same attributes come to its colours, even those just used.
+  rig.Feed(CSI "0;31m" CSI "0m");
+  xterm::Palette other = palette;
+  other.Indexed[1] = {1, 2, 3};
+  other.Background = {4, 5, 6};
+  rig.term.SetPalette(other);
+  rig.Feed("\r" CSI "0;31mx" CSI "0m" CSI "K");
+  ExpectCell(rig, {0, 0, {1, 2, 3}, {4, 5, 6}});
+  ExpectCell(rig, {1, 0, kBlack, {4, 5, 6}});
+}
+
 TEST(XtermTerminal, CharacterSets) {
   RunFamily(10, 2, {
       {"DEC graphics in G0", ESC "(0lqkx" ESC "(Bq",

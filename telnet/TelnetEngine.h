@@ -177,7 +177,8 @@ class TelnetEngine : private EngineState {
         }
         fresh = true;
         if (b == 27) {
-          // What a sequence does is nothing the log hears.
+          // A sequence tells the print observer nothing; the text after it, as above,
+          // is one run.
           if (const std::size_t taken = terminal.TakeWholeEscape(bytes + i, count - i)) {
             i += taken;
             const std::size_t text = terminal.PrintableRun(bytes + i, count - i);

@@ -5,7 +5,7 @@
 
 namespace vt100 {
 
-// Tests and the window may draw on another surface: every call goes to it as it is.
+// A surface other than the grid (a test's recording one) gets every call as it is.
 void Terminal::ApplyAttributeOnSurface(std::uint8_t a) { ApplyAttributeOn(surface_, a); }
 
 std::int16_t Terminal::AttrRunLength(const std::uint8_t* attrs, std::uint8_t a, std::int16_t count) {

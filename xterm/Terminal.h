@@ -259,7 +259,8 @@ class Terminal {
   void SetMargins(int top, int bottom);
   void SetMode(const Params& p, bool privateMode, bool on);
   void SetPrivateMode(int mode, bool on);
-  // The parameters an SGR reads: a Params's, or those PlainSgr reads from the bytes.
+  // The parameters an SGR reads: a Params's, or those PlainSgr was handed, from a
+  // colour by number on.
   struct SgrParams {
     const std::uint16_t* Value;
     int Count;

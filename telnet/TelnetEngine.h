@@ -119,7 +119,15 @@ class TelnetEngine : private EngineState {
         fresh = true;
         if (b == 27) {
           if (const std::size_t taken = terminal.TakeWholeEscape(bytes + i, count - i)) {
-            i += taken - 1;
+            i += taken;
+            // The text after a colour change, a few characters as often as not, is
+            // one run too.
+            const std::size_t text = terminal.PrintableRun(bytes + i, count - i);
+            if (text >= 2) {
+              terminal.PrintRun(bytes + i, text);
+              i += text;
+            }
+            --i;
             continue;
           }
         }
@@ -168,6 +176,20 @@ class TelnetEngine : private EngineState {
           continue;
         }
         fresh = true;
+        if (b == 27) {
+          // A sequence tells the print observer nothing; the text after it, as above,
+          // is one run.
+          if (const std::size_t taken = terminal.TakeWholeEscape(bytes + i, count - i)) {
+            i += taken;
+            const std::size_t text = terminal.PrintableRun(bytes + i, count - i);
+            if (text >= 2) {
+              terminal.PrintRun<true>(bytes + i, text);
+              i += text;
+            }
+            --i;
+            continue;
+          }
+        }
         state = terminal.ProcessDataAt<true>(bytes, i, count);
         if (state == StateData) [[likely]] continue;
         if (i > run) tap.TapData(bytes + run, i - run);

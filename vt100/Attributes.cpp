@@ -5,63 +5,8 @@
 
 namespace vt100 {
 
-namespace {
-// Colours of attributes 30 to 37 and 40 to 47, in that order. Yellow and white are
-// the bright entries of the classic 16-colour palette, the others the dark ones.
-constexpr std::array<Color, 8> kPalette = {{
-    {0, 0, 0},        // black
-    {128, 0, 0},      // dark red
-    {0, 128, 0},      // dark green
-    {255, 255, 0},    // yellow
-    {0, 0, 128},      // dark blue
-    {128, 0, 128},    // dark magenta
-    {0, 128, 128},    // dark cyan
-    {255, 255, 255},  // white
-}};
-}  // namespace
-
-void Terminal::ApplyPlainAttributes() {
-  surface_.SetBold(false);
-  surface_.SetItalic(false);
-  surface_.SetUnderline(false);
-  surface_.SetTextColor(DefaultTextColor);
-  surface_.SetBkColor(DefaultBackColor);
-}
-
-void Terminal::ApplyAttribute(std::uint8_t a) {
-  switch (a) {
-    case 0:
-      ApplyPlainAttributes();
-      break;
-    case 1:
-      surface_.SetBold(true);
-      break;
-    case 4:
-      surface_.SetUnderline(true);
-      break;
-    case 5:
-      surface_.SetItalic(true);  // blinking is shown as italic
-      break;
-    case 7:
-      surface_.SetTextColor(DefaultBackColor);
-      surface_.SetBkColor(DefaultTextColor);
-      break;
-    case 8:
-      surface_.SetTextColor(DefaultBackColor);
-      surface_.SetBkColor(DefaultBackColor);
-      break;
-    default:
-      if (a >= 30 && a <= 37) {
-        surface_.SetTextColor(kPalette[a - 30]);
-      } else if (a >= 40 && a <= 47) {
-        surface_.SetBkColor(kPalette[a - 40]);
-      } else {
-        return;  // no effect, and CurrentAttr keeps its value
-      }
-      break;
-  }
-  CurrentAttr = a;
-}
+// A surface other than the grid (a test's recording one) gets every call as it is.
+void Terminal::ApplyAttributeOnSurface(std::uint8_t a) { ApplyAttributeOn(surface_, a); }
 
 std::int16_t Terminal::AttrRunLength(const std::uint8_t* attrs, std::uint8_t a, std::int16_t count) {
   std::int16_t n = 0;

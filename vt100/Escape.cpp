@@ -71,6 +71,18 @@ double ReadGeneralNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
+std::size_t Terminal::TakeCollectedEscape(const std::uint8_t* p, std::size_t k, std::size_t limit) {
+  for (; k < limit; ++k) {
+    if (cp1252::IsLetter(p[k])) {
+      InEscape = true;
+      EscBuffer.assign(reinterpret_cast<const char*>(p + 1), k - 1);
+      EndEscape(EscapeStep::Final, p[k]);
+      return k + 1;
+    }
+  }
+  return 0;
+}
+
 void Terminal::EndEscape(EscapeStep step, std::uint8_t b) {
   switch (step) {
     case EscapeStep::Single:

@@ -221,20 +221,41 @@ class Terminal : private TerminalState {
   // what a colouring host sends. How many bytes it took; 0 when the sequence is not
   // whole here, or the byte would not open one (inside a sequence, or ending a
   // character of several bytes), for the byte-at-a-time way.
-  std::size_t TakeWholeEscape(const std::uint8_t* p, std::size_t n) {
+  [[gnu::always_inline]] std::size_t TakeWholeEscape(const std::uint8_t* p, std::size_t n) {
     if (InEscape || n < 3 || !IsIntroducer(p[1])) return 0;
     if (charset_ == charset::Kind::Utf8 && decoder_.InSequence()) return 0;
     // Every byte up to the final is collected, whatever it is, the introducer first.
     const std::size_t limit = std::min(n, MaxEscLength + 2);
-    for (std::size_t k = 2; k < limit; ++k) {
-      if (cp1252::IsLetter(p[k])) {
-        InEscape = true;
-        EscBuffer.assign(reinterpret_cast<const char*>(p + 1), k - 1);
-        EndEscape(EscapeStep::Final, p[k]);
-        return k + 1;
+    // Digits and semicolons, all that most sequences hold, are no letters. Their
+    // numbers are read on the way, as ApplyAttributes would read them (no digits read
+    // 0), for the sequence most frequent of all: fourteen digits at most, which a
+    // 64-bit number holds.
+    std::array<std::uint64_t, MaxEscLength> codes;
+    std::size_t count = 0;
+    std::uint64_t code = 0;
+    std::size_t k = 2;
+    for (; k < limit; ++k) {
+      const unsigned digit = static_cast<unsigned>(p[k] - '0');
+      if (digit < 10) {
+        code = code * 10 + digit;
+      } else if (p[k] == ';') {
+        codes[count++] = code;
+        code = 0;
+      } else {
+        break;
       }
     }
-    return 0;
+    if (k < limit && p[k] == 'm') {
+      // An attribute list: applied from the bytes, as EndEscape would apply it from
+      // EscBuffer, which it leaves empty. Values no character can carry are skipped.
+      for (std::size_t c = 0; c < count; ++c) {
+        if (codes[c] <= 255) ApplyAttribute(static_cast<std::uint8_t>(codes[c]));
+      }
+      if (code <= 255) ApplyAttribute(static_cast<std::uint8_t>(code));
+      EscBuffer.clear();
+      return k + 1;
+    }
+    return TakeCollectedEscape(p, k, limit);
   }
   // Control characters, ESC and IAC, outside an escape sequence.
   std::uint8_t ProcessControlOrEscape(std::uint8_t b) {
@@ -346,7 +367,15 @@ class Terminal : private TerminalState {
   void ClearScreen();
 
   // Attributes and repaint
-  void ApplyAttribute(std::uint8_t a);
+  // What attribute a does to the surface's pen, and CurrentAttr = a when it does
+  // anything. On the grid the calls are direct and inline.
+  void ApplyAttribute(std::uint8_t a) {
+    if (grid_) [[likely]] {
+      ApplyAttributeOn(*grid_, a);
+    } else {
+      ApplyAttributeOnSurface(a);
+    }
+  }
   static std::int16_t AttrRunLength(const std::uint8_t* attrs, std::uint8_t a, std::int16_t count);
   void RepaintScreen();
 
@@ -425,6 +454,9 @@ class Terminal : private TerminalState {
   void DrawClusters(int row, int fromCol, int count);
   // Ends the sequence with the byte that is not collected.
   void EndEscape(EscapeStep step, std::uint8_t b);
+  // The rest of TakeWholeEscape, from the first byte at k that is no digit or
+  // semicolon.
+  std::size_t TakeCollectedEscape(const std::uint8_t* p, std::size_t k, std::size_t limit);
   void PrintRunHere(const std::uint8_t* p, std::size_t n);
   // A byte drawn as a character: drawn at the cursor cell, then stored there.
   void PrintAtCursor(std::uint8_t b) {
@@ -465,8 +497,65 @@ class Terminal : private TerminalState {
   void BlankCells(int row, int fromCol, int toCol);
   void BlankRows(int fromRow, int toRow);
   void InvertCursorBlock();
+  // Colours of attributes 30 to 37 and 40 to 47, in that order. Yellow and white are
+  // the bright entries of the classic 16-colour palette, the others the dark ones.
+  static constexpr std::array<Color, 8> kAttributeColors = {{
+      {0, 0, 0},        // black
+      {128, 0, 0},      // dark red
+      {0, 128, 0},      // dark green
+      {255, 255, 0},    // yellow
+      {0, 0, 128},      // dark blue
+      {128, 0, 128},    // dark magenta
+      {0, 128, 128},    // dark cyan
+      {255, 255, 255},  // white
+  }};
+  template <class AnySurface>
+  void ApplyAttributeOn(AnySurface& surface, std::uint8_t a) {
+    switch (a) {
+      case 0:
+        ApplyPlainAttributesOn(surface);
+        break;
+      case 1:
+        surface.SetBold(true);
+        break;
+      case 4:
+        surface.SetUnderline(true);
+        break;
+      case 5:
+        surface.SetItalic(true);  // blinking is shown as italic
+        break;
+      case 7:
+        surface.SetTextColor(DefaultBackColor);
+        surface.SetBkColor(DefaultTextColor);
+        break;
+      case 8:
+        surface.SetTextColor(DefaultBackColor);
+        surface.SetBkColor(DefaultBackColor);
+        break;
+      default:
+        if (a >= 30 && a <= 37) {
+          surface.SetTextColor(kAttributeColors[a - 30]);
+        } else if (a >= 40 && a <= 47) {
+          surface.SetBkColor(kAttributeColors[a - 40]);
+        } else {
+          return;  // no effect, and CurrentAttr keeps its value
+        }
+        break;
+    }
+    CurrentAttr = a;
+  }
+  // ApplyAttribute on a surface that is not the grid, through its virtual calls.
+  void ApplyAttributeOnSurface(std::uint8_t a);
   // What attribute 0 does to the surface, without naming it in CurrentAttr.
-  void ApplyPlainAttributes();
+  template <class AnySurface>
+  void ApplyPlainAttributesOn(AnySurface& surface) {
+    surface.SetBold(false);
+    surface.SetItalic(false);
+    surface.SetUnderline(false);
+    surface.SetTextColor(DefaultTextColor);
+    surface.SetBkColor(DefaultBackColor);
+  }
+  void ApplyPlainAttributes() { ApplyPlainAttributesOn(surface_); }
   // The attributes in force on the surface: its font flags and text-output colours.
   struct Pen {
     bool Bold;

@@ -15,13 +15,18 @@
 //   std::size_t PrintUtf8(const std::uint8_t* text, std::size_t n);
 // which, in UTF-8, is handed the text from a byte above 0x7F on, with no character
 // open, and prints as much of it as it likes as PrintAscii and PrintChar would: the
-// bytes taken (0 for none, which the decoder then takes a byte at a time).
+// bytes taken (0 for none, which the decoder then takes a byte at a time); and
+//   void PlainSgr(const std::uint16_t* values, int count);
+// which is handed the parameters of a CSI of digits and semicolons alone with the
+// final 'm' (Params::Value and Count as CsiDispatch would have them) and carries it
+// out as CsiDispatch would.
 //
 // What a host sends can make nothing grow: parameters saturate and stop at Params::Max,
 // intermediates stop at two, an OSC string at MaxOsc bytes; DCS, SOS, PM and APC
 // strings are skipped, never kept. No byte of a sequence or a string is ever printed.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -105,10 +110,12 @@ inline const std::uint8_t* SkipPrintable(const std::uint8_t* p, const std::uint8
     std::uint64_t x;
     std::memcpy(&x, p, 8);
     // Some high bit is set in one of these exactly when some byte is below 0x20 or
-    // above 0x7E: borrows and carries may blur which byte, never whether.
+    // above 0x7E. Borrows and carries run upwards from a byte that sets one, so the
+    // lowest bit set is that of the first such byte: the run ends there.
     const std::uint64_t below = (x - kOnes * 0x20) & ~x;
     const std::uint64_t above = (x + kOnes * 0x01) | x;
-    if (((below | above) & kHighBits) != 0) break;
+    const std::uint64_t stops = (below | above) & kHighBits;
+    if (stops != 0) return p + std::countr_zero(stops) / 8;
     p += 8;
   }
   while (p < end && IsPrintableAscii(*p)) ++p;
@@ -229,26 +236,53 @@ class Parser {
   // buffer, is left to them (nullptr), which parse it alike.
   const std::uint8_t* PlainCsi(const std::uint8_t* p, const std::uint8_t* end) {
     if (p == end || *p != '[') return nullptr;
+    // The parameters are read on the way to the final, as CsiParamByte reads them
+    // (saturated, those past Params::Max dropped), but into a place of their own:
+    // params_ stays as the byte-at-a-time states need it until the CSI is dispatched.
+    std::array<std::uint16_t, Params::Max> values;
+    std::uint32_t given = 0;
+    int count = 0;
+    std::uint32_t value = 0;
+    bool digits = false;
     const std::uint8_t* final = p + 1;
-    while (final < end && (static_cast<std::uint8_t>(*final - '0') < 10 || *final == ';')) ++final;
+    for (; final < end; ++final) {
+      const unsigned digit = static_cast<unsigned>(*final - '0');
+      if (digit < 10) {
+        value = std::min<std::uint32_t>(value * 10 + digit, 65535);
+        digits = true;
+        continue;
+      }
+      if (*final != ';') break;
+      if (count < Params::Max) {
+        values[static_cast<std::size_t>(count)] = static_cast<std::uint16_t>(value);
+        given |= std::uint32_t{digits} << count;
+        ++count;
+      }
+      value = 0;
+      digits = false;
+    }
     if (final == end || detail::kByteClass[*final] != detail::kFinal) return nullptr;
-    im_ = Intermediates{};
-    std::fill_n(params_.Value.begin(), params_.Count, std::uint16_t{0});
-    params_.Count = 0;
-    params_.SubMask = 0;
-    params_.GivenMask = 0;
-    param_ = -1;
-    for (const std::uint8_t* q = p + 1; q < final; ++q) {
-      if (param_ < 0) OpenParam(0, false);
-      if (*q == ';') {
-        OpenParam(param_ + 1, false);
-      } else if (param_ < Params::Max) {
-        const auto i = static_cast<std::size_t>(param_);
-        const std::uint32_t v = params_.Value[i] * 10u + (*q - '0');
-        params_.Value[i] = static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 65535));
-        params_.GivenMask |= 1u << param_;
+    // No parameter byte at all is no parameter; otherwise the last one ends here.
+    if (final != p + 1 && count < Params::Max) {
+      values[static_cast<std::size_t>(count)] = static_cast<std::uint16_t>(value);
+      given |= std::uint32_t{digits} << count;
+      ++count;
+    }
+    if constexpr (requires { actions_.PlainSgr(values.data(), count); }) {
+      // The intermediates and parameters are set anew before any other dispatch.
+      if (*final == 'm') {
+        actions_.PlainSgr(values.data(), count);
+        return final + 1;
       }
     }
+    im_ = Intermediates{};
+    // Values past Count stay 0, as digits accumulate into them.
+    for (int i = count; i < params_.Count; ++i) params_.Value[static_cast<std::size_t>(i)] = 0;
+    std::copy_n(values.begin(), count, params_.Value.begin());
+    params_.Count = count;
+    params_.SubMask = 0;
+    params_.GivenMask = given;
+    param_ = count - 1;
     DispatchCsi(*final);
     return final + 1;
   }

@@ -1,6 +1,7 @@
 #include "Terminal.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "Cp1252.h"
@@ -17,6 +18,20 @@ constexpr std::array<char32_t, 32> kDecGraphics = {
     U'\u23BA', U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534',
     U'\u252C', U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7',
 };
+
+// A colour's bytes as they lie in a cell, and back.
+std::uint32_t ColorBits(Color c) {
+  return std::uint32_t{c.Red} | std::uint32_t{c.Green} << 8 | std::uint32_t{c.Blue} << 16;
+}
+Color BitsColor(std::uint64_t bits) {
+  return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+          static_cast<std::uint8_t>(bits >> 16)};
+}
+// Where the colours and the flags lie in a cell's bits.
+constexpr int kFlagsShift = 8;
+constexpr int kTextShift = 8 * offsetof(Cell, Text);
+constexpr int kBackShift = 8 * offsetof(Cell, Back);
+static_assert(kTextShift == 16 && kBackShift == 40);
 
 // Faint text: its colour at two thirds, rounded, as xterm shows it (cd0000 as 890000).
 Color Dimmed(Color fore) {
@@ -50,6 +65,7 @@ Palette Palette::Xterm() {
 
 Terminal::Terminal(CellSurface& grid, DataSender& replies, TerminalHost& host)
     : grid_(grid), replies_(replies), host_(host), parser_(*this) {
+  SetPaletteBits();
   // The grid is left as it is until the emulation is used (Reset).
   ResetState();
 }
@@ -60,7 +76,14 @@ Cell Terminal::DefaultBlank() const {
 
 void Terminal::SetPalette(const Palette& palette) {
   palette_ = palette;
+  SetPaletteBits();
   UpdatePen();
+}
+
+void Terminal::SetPaletteBits() {
+  for (std::size_t i = 0; i < palette_.Indexed.size(); ++i) paletteBits_[i] = ColorBits(palette_.Indexed[i]);
+  paletteBits_[kDefaultFore] = ColorBits(palette_.Foreground);
+  paletteBits_[kDefaultBack] = ColorBits(palette_.Background);
 }
 
 void Terminal::Reset() {
@@ -96,37 +119,33 @@ void Terminal::ResetTabStops() {
   for (int c = 8; c < CellSurface::MaxColumns; c += 8) tabs_.set(static_cast<std::size_t>(c));
 }
 
-inline Color Terminal::Resolve(const PenColor& color, bool isFore) const {
-  switch (color.kind) {
-    case PenColor::Ansi: {
-      // Bold shows SGR 30 to 37 bright, as xterm does by default; a colour chosen by
-      // number (38;5) stays as chosen.
-      const int index = isFore && attrs_.bold ? color.index + 8 : color.index;
-      return palette_.Indexed[static_cast<std::size_t>(index)];
-    }
-    case PenColor::Indexed: return palette_.Indexed[color.index];
-    case PenColor::Direct: return color.rgb;
-    case PenColor::Default: break;
-  }
-  return isFore ? palette_.Foreground : palette_.Background;
+inline std::uint64_t Terminal::Resolve(const PenColor& color, bool isFore) const {
+  if (color.kind == PenColor::Direct) [[unlikely]] return ColorBits(color.rgb);
+  // Bold shows SGR 30 to 37 bright, as xterm does by default; a colour chosen by number
+  // (38;5) stays as chosen.
+  const std::size_t bright = isFore && color.kind == PenColor::Ansi && (attrs_.flags & AttrBold) ? 8 : 0;
+  const std::size_t slot = color.kind == PenColor::Default ? (isFore ? kDefaultFore : kDefaultBack)
+                                                           : color.index + bright;
+  return paletteBits_[slot];
 }
 
+// Called after every SGR: the cells' bits are put together whole, not a byte at a time.
 void Terminal::UpdatePen() {
-  const Color background = Resolve(attrs_.back, false);
-  Color fore = Resolve(attrs_.fore, true);
-  Color back = background;
-  if (attrs_.dim) fore = Dimmed(fore);
-  if (attrs_.inverse) std::swap(fore, back);
-  if (attrs_.hidden) fore = back;
-  std::uint8_t flags = 0;
-  if (attrs_.bold) flags |= FontBold;
-  if (attrs_.italic) flags |= FontItalic;
-  if (attrs_.underline) flags |= FontUnderline;
-  if (attrs_.strike) flags |= FontStrike;
-  pen_ = Cell{0, flags, false, fore, back};
+  const std::uint64_t background = Resolve(attrs_.back, false);
+  std::uint64_t fore = Resolve(attrs_.fore, true);
+  std::uint64_t back = background;
+  const std::uint8_t flags = attrs_.flags;
+  if (flags & (AttrDim | AttrInverse | AttrHidden)) [[unlikely]] {
+    if (flags & AttrDim) fore = ColorBits(Dimmed(BitsColor(fore)));
+    if (flags & AttrInverse) std::swap(fore, back);
+    if (flags & AttrHidden) fore = back;
+  }
+  StoreCell(&pen_, std::uint64_t{static_cast<std::uint8_t>(flags & kPenFlags)} << kFlagsShift |
+                       fore << kTextShift | back << kBackShift);
   // Erasing takes the background in force, not the rest of the attributes (xterm's
   // back colour erase).
-  blank_ = Cell{' ', 0, false, palette_.Foreground, background};
+  StoreCell(&blank_, std::uint64_t{' '} | std::uint64_t{paletteBits_[kDefaultFore]} << kTextShift |
+                         background << kBackShift);
 }
 
 // Printing
@@ -689,7 +708,7 @@ void Terminal::CsiDispatch(const Params& p, const Intermediates& im, std::uint8_
       return;
     case 'h': SetMode(p, false, true); return;
     case 'l': SetMode(p, false, false); return;
-    case 'm': SelectGraphicRendition(p); return;
+    case 'm': SelectGraphicRendition({p.Value.data(), p.Count, p.SubMask}); return;
     case 'n':
       if (p.At(0, 0) == 5) {
         Reply("\x1b[0n");
@@ -774,7 +793,7 @@ void Terminal::UseAlternateScreen(bool on, bool clear) {
 
 // A colour after 38 or 48: 5;n or 2;r;g;b with ';', or 5:n, 2:r:g:b and 2::r:g:b with
 // ':'. Returns how many parameters after the 38 or 48 it used.
-int Terminal::ReadExtendedColor(const Params& p, int i, PenColor& out) {
+int Terminal::ReadExtendedColor(const SgrParams& p, int i, PenColor& out) {
   const int first = i + 1;
   if (first >= p.Count) return 0;
   const bool colon = (p.SubMask >> first) & 1u;
@@ -813,7 +832,43 @@ int Terminal::ReadExtendedColor(const Params& p, int i, PenColor& out) {
   return 1 + subs;
 }
 
-void Terminal::SelectGraphicRendition(const Params& p) {
+// What an SGR code that takes no parameters after it (all but 38 and 48) does.
+inline void Terminal::ApplySgrCode(int code) {
+  switch (code) {
+    case 0: attrs_ = Attributes{}; break;
+    case 1: attrs_.flags |= AttrBold; break;
+    case 2: attrs_.flags |= AttrDim; break;
+    case 3: attrs_.flags |= AttrItalic; break;
+    case 4: attrs_.flags |= AttrUnderline; break;
+    case 5: case 6: attrs_.flags |= AttrBlink; break;
+    case 7: attrs_.flags |= AttrInverse; break;
+    case 8: attrs_.flags |= AttrHidden; break;
+    case 9: attrs_.flags |= AttrStrike; break;
+    case 21: attrs_.flags |= AttrUnderline; break;  // double underline, drawn as underline
+    case 22: attrs_.flags &= ~(AttrBold | AttrDim); break;
+    case 23: attrs_.flags &= ~AttrItalic; break;
+    case 24: attrs_.flags &= ~AttrUnderline; break;
+    case 25: attrs_.flags &= ~AttrBlink; break;
+    case 27: attrs_.flags &= ~AttrInverse; break;
+    case 28: attrs_.flags &= ~AttrHidden; break;
+    case 29: attrs_.flags &= ~AttrStrike; break;
+    case 39: attrs_.fore = PenColor{}; break;
+    case 49: attrs_.back = PenColor{}; break;
+    default:
+      if (code >= 30 && code <= 37) {
+        attrs_.fore = PenColor{PenColor::Ansi, static_cast<std::uint8_t>(code - 30), {}};
+      } else if (code >= 40 && code <= 47) {
+        attrs_.back = PenColor{PenColor::Ansi, static_cast<std::uint8_t>(code - 40), {}};
+      } else if (code >= 90 && code <= 97) {
+        attrs_.fore = PenColor{PenColor::Indexed, static_cast<std::uint8_t>(code - 90 + 8), {}};
+      } else if (code >= 100 && code <= 107) {
+        attrs_.back = PenColor{PenColor::Indexed, static_cast<std::uint8_t>(code - 100 + 8), {}};
+      }
+      break;
+  }
+}
+
+void Terminal::SelectGraphicRendition(const SgrParams& p) {
   const int count = std::max(p.Count, 1);
   for (int i = 0; i < count; ++i) {
     // A sub-parameter the code before it did not take: not a code of its own.
@@ -822,40 +877,31 @@ void Terminal::SelectGraphicRendition(const Params& p) {
     // Only 38 and 48 take sub-parameters; xterm ignores any other code that has them
     // (4:3, a curly underline elsewhere, is no underline here, and 4:0 ends none).
     if (code != 38 && code != 48 && i + 1 < p.Count && ((p.SubMask >> (i + 1)) & 1u)) continue;
-    switch (code) {
-      case 0: attrs_ = Attributes{}; break;
-      case 1: attrs_.bold = true; break;
-      case 2: attrs_.dim = true; break;
-      case 3: attrs_.italic = true; break;
-      case 4: attrs_.underline = true; break;
-      case 5: case 6: attrs_.blink = true; break;
-      case 7: attrs_.inverse = true; break;
-      case 8: attrs_.hidden = true; break;
-      case 9: attrs_.strike = true; break;
-      case 21: attrs_.underline = true; break;  // double underline, drawn as underline
-      case 22: attrs_.bold = attrs_.dim = false; break;
-      case 23: attrs_.italic = false; break;
-      case 24: attrs_.underline = false; break;
-      case 25: attrs_.blink = false; break;
-      case 27: attrs_.inverse = false; break;
-      case 28: attrs_.hidden = false; break;
-      case 29: attrs_.strike = false; break;
-      case 38: i += ReadExtendedColor(p, i, attrs_.fore); break;
-      case 39: attrs_.fore = PenColor{}; break;
-      case 48: i += ReadExtendedColor(p, i, attrs_.back); break;
-      case 49: attrs_.back = PenColor{}; break;
-      default:
-        if (code >= 30 && code <= 37) {
-          attrs_.fore = PenColor{PenColor::Ansi, static_cast<std::uint8_t>(code - 30), {}};
-        } else if (code >= 40 && code <= 47) {
-          attrs_.back = PenColor{PenColor::Ansi, static_cast<std::uint8_t>(code - 40), {}};
-        } else if (code >= 90 && code <= 97) {
-          attrs_.fore = PenColor{PenColor::Indexed, static_cast<std::uint8_t>(code - 90 + 8), {}};
-        } else if (code >= 100 && code <= 107) {
-          attrs_.back = PenColor{PenColor::Indexed, static_cast<std::uint8_t>(code - 100 + 8), {}};
-        }
-        break;
+    if (code == 38) {
+      i += ReadExtendedColor(p, i, attrs_.fore);
+    } else if (code == 48) {
+      i += ReadExtendedColor(p, i, attrs_.back);
+    } else {
+      ApplySgrCode(code);
     }
+  }
+  UpdatePen();
+}
+
+// An SGR of digits and semicolons alone, the most frequent of all sequences: spared
+// the general dispatch.
+void Terminal::PlainSgr(const std::uint16_t* values, int count) {
+  last_ = 0;
+  // No parameter reads as one 0.
+  if (count == 0) ApplySgrCode(0);
+  for (int i = 0; i < count; ++i) {
+    const int code = values[i];
+    if (code == 38 || code == 48) {
+      // A colour by number reads the parameters after it.
+      SelectGraphicRendition({values + i, count - i, 0});
+      return;
+    }
+    ApplySgrCode(code);
   }
   UpdatePen();
 }

@@ -95,6 +95,10 @@ class Terminal {
   const CellSurface& Grid() const { return grid_; }
   // The blank the screen is cleared to: the default colours.
   Cell DefaultBlank() const;
+  // What the attributes in force come to: the cell a printed character takes besides
+  // its glyph, and the one erasing leaves.
+  const Cell& Pen() const { return pen_; }
+  const Cell& Blank() const { return blank_; }
 
   // The parser's actions. Printing ASCII and the controls of every line, most of what
   // a host sends, are inline in the parser's loop.
@@ -124,6 +128,7 @@ class Terminal {
   }
   void EscDispatch(const Intermediates& im, std::uint8_t final);
   void CsiDispatch(const Params& p, const Intermediates& im, std::uint8_t final);
+  void PlainSgr(const std::uint16_t* values, int count);
   void OscDispatch(std::string_view payload);
 
  private:
@@ -135,17 +140,24 @@ class Terminal {
     Color rgb{};
     bool operator==(const PenColor&) const = default;
   };
+  // The attributes that are on, as bits of one byte, so that an SGR code is one
+  // operation on it. Bold, italic, underline and strikethrough are the pen's own font
+  // flags.
+  enum AttributeFlag : std::uint8_t {
+    AttrBold = FontBold,
+    AttrItalic = FontItalic,
+    AttrUnderline = FontUnderline,
+    AttrDim = 8,
+    AttrBlink = 16,
+    AttrInverse = 32,
+    AttrStrike = FontStrike,
+    AttrHidden = 128,
+  };
+  static constexpr std::uint8_t kPenFlags = AttrBold | AttrItalic | AttrUnderline | AttrStrike;
   struct Attributes {
     PenColor fore;
     PenColor back;
-    bool bold = false;
-    bool dim = false;
-    bool italic = false;
-    bool underline = false;
-    bool blink = false;
-    bool inverse = false;
-    bool hidden = false;
-    bool strike = false;
+    std::uint8_t flags = 0;  // AttributeFlag bits
   };
   // The character sets the G0 to G3 designations name.
   enum class Set : std::uint8_t { Ascii, DecGraphics, British, Latin1 };
@@ -167,7 +179,13 @@ class Terminal {
   // Every mode, margin, tab stop, attribute and character set to its default; the
   // grid untouched.
   void ResetState();
-  Color Resolve(const PenColor& color, bool isFore) const;
+  // A colour as the bits of its three bytes in a cell (CellBits), from the bottom.
+  std::uint64_t Resolve(const PenColor& color, bool isFore) const;
+  // The palette in those bits: Indexed's 256 entries, then the default foreground and
+  // background.
+  void SetPaletteBits();
+  static constexpr std::size_t kDefaultFore = 256;
+  static constexpr std::size_t kDefaultBack = 257;
   // Printable ASCII that the character sets leave as it is, a row's worth at a time.
   // A run that fits the row with no wrap pending, the usual one, takes the short way.
   void PrintRun(const std::uint8_t* run, std::size_t n) {
@@ -241,9 +259,17 @@ class Terminal {
   void SetMargins(int top, int bottom);
   void SetMode(const Params& p, bool privateMode, bool on);
   void SetPrivateMode(int mode, bool on);
-  void SelectGraphicRendition(const Params& p);
+  // The parameters an SGR reads: a Params's, or those PlainSgr was handed, from a
+  // colour by number on.
+  struct SgrParams {
+    const std::uint16_t* Value;
+    int Count;
+    std::uint32_t SubMask;
+  };
+  void SelectGraphicRendition(const SgrParams& p);
+  void ApplySgrCode(int code);
   // Reads a colour after 38 or 48 at p.Value[i]; returns how many parameters it took.
-  int ReadExtendedColor(const Params& p, int i, PenColor& out);
+  int ReadExtendedColor(const SgrParams& p, int i, PenColor& out);
   void SaveCursor();
   void RestoreCursor();
   void UseAlternateScreen(bool on, bool clear);
@@ -264,6 +290,7 @@ class Terminal {
   PrintObserver* observer_ = nullptr;
   Parser<Terminal> parser_;
   Palette palette_ = Palette::Xterm();
+  std::array<std::uint32_t, 258> paletteBits_{};
 
   int col_ = 0;
   int row_ = 0;

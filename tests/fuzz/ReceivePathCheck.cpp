@@ -373,6 +373,20 @@ std::optional<std::string> CompareOutcomes(const PathOutcome& a, const PathOutco
     };
     return "cursor at " + at(s) + " and " + at(t) + apart;
   }
+  // What the next bytes build on: the sequence being collected, and the attributes in
+  // force, which a sequence taken whole sets apart from the byte-at-a-time way.
+  if (s.InEscape != t.InEscape || s.EscBuffer != t.EscBuffer) {
+    return "sequences collected \"" + s.EscBuffer + "\" and \"" + t.EscBuffer + "\"" + apart;
+  }
+  if (s.CurrentAttr != t.CurrentAttr) {
+    return "attributes " + Num(s.CurrentAttr) + " and " + Num(t.CurrentAttr) + " in force" + apart;
+  }
+  const auto pen = [](const CellSurface& surface) {
+    return Cell{0, surface.CurrentFlags(), false, surface.GetTextColor(), surface.GetBkColor()};
+  };
+  if (!(pen(a.surface) == pen(b.surface))) {
+    return "pens " + DescribeCell(pen(a.surface)) + " and " + DescribeCell(pen(b.surface)) + apart;
+  }
   for (int r = 0; r < vt100::Rows; ++r) {
     for (int c = 0; c < vt100::Columns; ++c) {
       const auto where = [&] { return " at row " + Num(r) + ", column " + Num(c) + apart; };

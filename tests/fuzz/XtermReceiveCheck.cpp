@@ -122,6 +122,10 @@ std::optional<std::string> Compare(const XtermRig& a, const XtermRig& b,
   }
   if (a.rig.surface.OnAlternateScreen() != b.rig.surface.OnAlternateScreen())
     return "screens apart" + apart;
+  // What the next text and the next erase take, which an SGR taken whole sets apart
+  // from the byte-at-a-time way.
+  if (!(a.xterm.Pen() == b.xterm.Pen()) || !(a.xterm.Blank() == b.xterm.Blank()))
+    return "attributes in force apart" + apart;
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       const Cell& x = a.rig.surface.At(c, r);

@@ -205,6 +205,14 @@ const std::vector<AttrCase>& AttrCases() {
       {"300 is ignored", ESC "[31;300m", 31, 0, kDarkRed, kGrey},
       {"-1 and 255.5 are ignored", ESC "[44;-1;255.5m", 44, 0, kBlack, kDarkBlue},
       {"14 digits are ignored", ESC "[99999999999999m", '0', 0, kBlack, kGrey},
+      // Ten digits or more go by the general rule, which still reads the number.
+      {"leading zeros past nine digits read 31", ESC "[000000000031m", 31, 0, kDarkRed, kGrey},
+      {"255 is no attribute, 256 past every one", ESC "[4;255;256;2560m", 4, FontUnderline,
+       kBlack, kGrey},
+      {"the introducer is dropped, whichever it is", ESC "(1;34m", 34, FontBold, kDarkBlue,
+       kGrey},
+      {"a point goes by the general rule", ESC "[1;4.m", 4, FontBold | FontUnderline, kBlack,
+       kGrey},
       {"an abandoned list applies nothing", ESC "[1;2;3;4;5;6;7;8m", '0', 0, kBlack, kGrey},
   };
   return cases;

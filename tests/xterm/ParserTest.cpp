@@ -222,6 +222,33 @@ TEST(XtermParser, Printing) {
   });
 }
 
+// Text is looked at eight bytes at a time: a run ends at its first byte that does not
+// print, wherever it lies among the eight, whatever lies after it.
+TEST(XtermParser, ARunEndsAtItsFirstByteThatDoesNotPrint) {
+  const struct {
+    char byte;
+    const char* action;
+  } stops[] = {{'\x00', "exec 0"}, {'\x1f', "exec 31"}, {'\x80', "char U+20AC"},
+               {'\xff', "char U+00FF"}};
+  std::vector<Row> rows;
+  for (const auto& stop : stops) {
+    for (int at = 0; at < 8; ++at) {
+      const std::string before = std::string("abcdefgh").substr(0, static_cast<std::size_t>(at));
+      // A second stop right after the first: what its borrow or carry does to the bytes
+      // above it must not move where the run ends.
+      const std::string in = before + stop.byte + stop.byte + "ijklmnopq";
+      std::vector<std::string> expected;
+      if (at > 0) expected.push_back("print " + Quote(before));
+      expected.push_back(stop.action);
+      expected.push_back(stop.action);
+      expected.push_back("print \"ijklmnopq\"");
+      rows.push_back({std::string(stop.action) + " after " + std::to_string(at) + " printed", in,
+                      expected, k1252});
+    }
+  }
+  CheckRows(rows);
+}
+
 TEST(XtermParser, AsciiArrivesInRunsAsLongAsTheInput) {
   Recorder rec;
   xterm::Parser<Recorder> parser(rec);

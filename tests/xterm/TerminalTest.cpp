@@ -51,6 +51,12 @@ struct Case {
   Kind kind = Kind::Utf8;
 };
 
+std::string Repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::string Rgb(Color c) {
   return std::to_string(c.Red) + "," + std::to_string(c.Green) + "," + std::to_string(c.Blue);
 }
@@ -418,6 +424,12 @@ TEST(XtermTerminal, GraphicRendition) {
       {"49", CSI "31;44m" CSI "49m", kRed, kWhite},
       {"unknown codes change nothing", CSI "31;10;50;60;73m", kRed, kWhite},
       {"more than sixteen codes", CSI "0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;31m", kRed, kWhite},
+      {"a 33rd code is dropped", CSI + Repeated("0;", 32) + "31m", kBlack, kWhite},
+      {"a colour cut by the 32nd parameter", CSI + Repeated("0;", 30) + "48;5;1m", kBlack, kBlack},
+      {"codes on both sides of a colour by number", CSI "1;38;5;2;4m", kGreen, kWhite,
+       FontBold | FontUnderline},
+      {"leading zeros", CSI "0031m", kRed, kWhite},
+      {"65567 saturates: no 31", CSI "65567m", kBlack, kWhite},
   };
   std::vector<Case> cases;
   for (const Sgr& row : rows) {
@@ -425,6 +437,36 @@ TEST(XtermTerminal, GraphicRendition) {
         {row.name, row.bytes + "x", {"x"}, 0, 1, {{0, 0, row.fore, row.back, row.flags}}});
   }
   RunFamily(4, 1, cases);
+}
+
+// Many more combinations than a host's screen has, each one met again after others:
+// whichever way the terminal comes to a pen, a combination shows as it says.
+TEST(XtermTerminal, GraphicRenditionOfEveryCombination) {
+  XtermRig rig(4, 1);
+  const xterm::Palette palette = xterm::Palette::Xterm();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int n = 0; n < 8 * 8 * 4; ++n) {
+      const int i = pass == 0 ? n : 8 * 8 * 4 - 1 - n;
+      const int fore = i % 8, back = i / 8 % 8;
+      const bool bold = i / 64 % 2, underline = i / 128 % 2;
+      const std::string sgr = CSI "0;" + std::to_string(30 + fore) + ";" + std::to_string(40 + back) +
+                              (bold ? ";1" : "") + (underline ? ";4" : "") + "m";
+      SCOPED_TRACE(sgr.substr(1));
+      rig.Feed("\r" + sgr + "x");
+      const std::uint8_t flags = (bold ? FontBold : 0) | (underline ? FontUnderline : 0);
+      ExpectCell(rig, {0, 0, palette.Indexed[static_cast<std::size_t>(fore + (bold ? 8 : 0))],
+                       palette.Indexed[static_cast<std::size_t>(back)], flags});
+    }
+  }
+  // Another palette: the same attributes come to its colours, even those just used.
+  rig.Feed(CSI "0;31m" CSI "0m");
+  xterm::Palette other = palette;
+  other.Indexed[1] = {1, 2, 3};
+  other.Background = {4, 5, 6};
+  rig.term.SetPalette(other);
+  rig.Feed("\r" CSI "0;31mx" CSI "0m" CSI "K");
+  ExpectCell(rig, {0, 0, {1, 2, 3}, {4, 5, 6}});
+  ExpectCell(rig, {1, 0, kBlack, {4, 5, 6}});
 }
 
 TEST(XtermTerminal, CharacterSets) {

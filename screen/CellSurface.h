@@ -272,9 +272,12 @@ class CellSurface final : public Surface {
   // row of spaces (SpaceRun) draw it: the top row to the history, a row of spaces in
   // the pen in force at the bottom.
   void ScrollScreenUp() {
-    Cell blank = pen_;
-    blank.Glyph = ' ';
-    ScrollScreenUp(blank);
+    // The pen's glyph is 0.
+    ScrollWholeScreen();
+    GridRow& fresh = *screen_[rows_ - 1];
+    StoreCell(&fresh.Fill, CellBits(pen_) | ' ');
+    fresh.Filled = 0;
+    MarkDirtyRows(0, rows_);
   }
   // The same with a blank of the caller's: the main screen only, whose top row the
   // history keeps.
@@ -377,17 +380,22 @@ class CellSurface final : public Surface {
   // between, never under it; the row stays ready up to what is written. Inline: the
   // text between controls, often a few characters, comes this way.
   void PutText(int col, int row, const std::uint8_t* text, int count, const Cell& pen) {
-    if (row < 0 || row >= rows_ || col < 0 || col >= columns_ || count <= 0) return;
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(rows_) ||
+        static_cast<unsigned>(col) >= static_cast<unsigned>(columns_) || count <= 0) {
+      return;
+    }
     const int n = std::min(count, columns_ - col);
     MarkDirty(row);
     GridRow& grid = *screen_[static_cast<std::size_t>(row)];
-    grid.FillTo(col);
+    const int filled = grid.Filled;
+    if (col > filled) grid.FillTo(col);
     const std::uint64_t bits = CellBits(pen);
     Cell* cells = grid.Cells() + col;
     for (int i = 0; i < n; ++i) StoreCell(cells + i, bits | text[i]);
-    if (col + n > grid.Filled) grid.Filled = static_cast<std::uint16_t>(col + n);
     // Marked, and written up to Filled: printing there is only a store now.
-    grid.Ready = grid.Filled;
+    const auto reach = static_cast<std::uint16_t>(std::max(filled, col + n));
+    grid.Filled = reach;
+    grid.Ready = reach;
   }
   // A cluster's cell, or both cells of a wide one, in the pen's colours and fonts (a
   // cell's bits, glyph ignored): the cell's kind goes into its flags, which are the low

@@ -1,7 +1,8 @@
 // The run finder against a byte at a time: random buffers of every length up to a few
 // blocks, their bytes drawn from around the span's edges, where a wrong comparison (a
-// signed one, an off-by-one at either end) shows. ByteSpanPortableTest.cpp builds the
-// same tests over the portable way, which processors without SSE2 take.
+// signed one, an off-by-one at either end) shows; and the block stores of a short run.
+// ByteSpanPortableTest.cpp builds the same tests over the portable way, which
+// processors without SSE2 take.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,11 +50,28 @@ TEST(SPAN_SUITE, CountsWhatAByteAtATimeCounts) {
       ASSERT_EQ(SPANS::LeadingInSpan(bytes.data(), bytes.size(), s.low, s.span),
                 OneByOne(bytes, s.low, s.span))
           << "length " << length << " trial " << trial;
-      if (length >= 8) {
-        const std::vector<std::uint8_t> eight(bytes.begin(), bytes.begin() + 8);
-        ASSERT_EQ(SPANS::AllInSpan8(bytes.data(), s.low, s.span), OneByOne(eight, s.low, s.span) == 8)
-            << "length " << length << " trial " << trial;
-      }
+    }
+  }
+}
+
+// A short run stored as a block: the first n bytes change, the rest of the sixteen and
+// the bytes around them do not, for every n a block holds.
+TEST(SPAN_SUITE, StoresTheFirstBytesOfABlockAndNoOthers) {
+  std::mt19937 rng(20270103);
+  for (std::size_t n = 0; n <= 16; ++n) {
+    SCOPED_TRACE(testing::Message() << "n " << n);
+    std::vector<std::uint8_t> from(16);
+    std::vector<std::uint8_t> before(48);
+    for (auto& b : from) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : before) b = static_cast<std::uint8_t>(rng());
+    std::vector<std::uint8_t> copied = before;
+    std::vector<std::uint8_t> filled = before;
+    SPANS::CopyShort(copied.data() + 16, from.data(), n);
+    SPANS::FillShort(filled.data() + 16, 0xA5, n);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const bool stored = i >= 16 && i < 16 + n;
+      ASSERT_EQ(copied[i], stored ? from[i - 16] : before[i]) << "byte " << i;
+      ASSERT_EQ(filled[i], stored ? 0xA5 : before[i]) << "byte " << i;
     }
   }
 }

@@ -279,6 +279,13 @@ class CellSurface final : public Surface {
     fresh.Filled = 0;
     MarkDirtyRows(0, rows_);
   }
+  // Lines printed at the start of the bottom row, the whole screen scrolled up after
+  // each: for each of `count` lines, what TextRun(0, Rows() - 1, text, lengths[k]) and
+  // ScrollScreenUp() draw, the next line's text `apart` bytes after the end of this
+  // one's. A terminal's lines, a scroll every few bytes: one loop, the pen and the
+  // screen's rows held in it.
+  void PrintLinesScrolling(const std::uint8_t* text, const std::uint8_t* lengths, std::size_t count,
+                           std::size_t apart);
   // The same with a blank of the caller's: the main screen only, whose top row the
   // history keeps.
   void ScrollScreenUp(const Cell& blank) {
@@ -360,19 +367,23 @@ class CellSurface final : public Surface {
   // The top row to the history, every other row up one, a row from the history at
   // the bottom: its cells are stale until the caller draws the new bottom row. The
   // screen's rows move by one place in ring_, not by copying their pointers.
-  void ScrollWholeScreen() {
-    GridRow* const lost = screen_[0];
-    if (screen_ == ring_.data() + MaxRows) [[unlikely]] RewindRing();
-    ++screen_;
-    screen_[MaxRows - 1] = &sink_;
+  void ScrollWholeScreen() { screen_ = ScrollWholeScreen(screen_); }
+  // The same for a caller that holds screen_ in `screen`: where screen_ moves to.
+  GridRow** ScrollWholeScreen(GridRow** screen) {
+    GridRow* const lost = screen[0];
+    if (screen == ring_.data() + MaxRows) [[unlikely]] screen = RewindRing(screen);
+    ++screen;
+    screen[MaxRows - 1] = &sink_;
     GridRow* fresh = history_.Push(lost);
     if (fresh->Capacity < columns_) [[unlikely]] fresh = store_.Fit(fresh, columns_);
     fresh->Width = static_cast<std::uint16_t>(columns_);
     fresh->Ready = 0;
-    screen_[rows_ - 1] = fresh;
+    screen[rows_ - 1] = fresh;
+    return screen;
   }
-  // Moves the screen's rows back to the start of ring_, the sink after them.
-  void RewindRing();
+  // Moves the screen's rows, from `screen` (screen_, or where a caller holding it has
+  // moved it), back to the start of ring_, the sink after them: the new screen_.
+  GridRow** RewindRing(GridRow** screen);
   // Rows top..bottom-1 of the main screen up by one, the top one to the history.
   void PushRegionTop(int bottom);
   GridRow& Writable(int row, int upTo);

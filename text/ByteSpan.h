@@ -46,6 +46,59 @@ class SpanFinder {
     while (i < n && static_cast<std::uint8_t>(p[i] - low_) < span_) ++i;
     return i;
   }
+  // Lines one after the other from p, each a run in the span of at most `longest`
+  // (at most 255) bytes ended by CR LF: up to `most` of them, their runs' lengths into
+  // `lengths`. How many, and in `end`, the bytes they take. The span holds neither CR
+  // nor LF. Sixteen bytes a step too, where there are several lines in sixteen.
+  std::size_t Lines(const std::uint8_t* p, std::size_t n, std::size_t longest,
+                    std::uint8_t* lengths, std::size_t most, std::size_t& end) const {
+    std::size_t lines = 0;
+    std::size_t start = 0;  // where the line being looked at starts
+    std::size_t i = 0;
+#if defined(BRINDLE_SPANS_SSE2)
+    unsigned carriage = 0;  // the block before ended in a CR
+    for (; span_ != 0 && n - i >= 16 && lines < most; i += 16) {
+      const unsigned out = OutOfSpan(p + i);
+      // Text all through, the middle of a long line: no CR or LF, which is right
+      // unless the block before ended in a CR.
+      if (out == 0 && carriage == 0) continue;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+      unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+      // A byte that is neither in the span nor CR or LF, a CR not followed by LF, or
+      // an LF without a CR before it: the lines end before it.
+      const unsigned wrong = (out & ~(cr | lf)) | (lf ^ (((cr << 1) | carriage) & 0xFFFFu));
+      if (wrong != 0) lf &= (1u << __builtin_ctz(wrong)) - 1;
+      for (; lf != 0; lf &= lf - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(lf));
+        const std::size_t length = at - 1 - start;
+        if (length > longest) {
+          end = start;
+          return lines;
+        }
+        lengths[lines++] = static_cast<std::uint8_t>(length);
+        start = at + 1;
+        if (lines == most) break;
+      }
+      if (wrong != 0 || lines == most) {
+        end = start;
+        return lines;
+      }
+      carriage = cr >> 15;
+    }
+    // The rest a byte at a time, from the start of the line it is in.
+    i = start;
+#endif
+    while (lines < most) {
+      while (i < n && static_cast<std::uint8_t>(p[i] - low_) < span_) ++i;
+      if (i - start > longest || n - i < 2 || p[i] != '\r' || p[i + 1] != '\n') break;
+      lengths[lines++] = static_cast<std::uint8_t>(i - start);
+      i += 2;
+      start = i;
+    }
+    end = start;
+    return lines;
+  }
 
  private:
 #if defined(BRINDLE_SPANS_SSE2)

@@ -142,39 +142,31 @@ void Terminal::PrintRunAnywhere(const std::uint8_t* p, std::size_t n) {
 
 std::size_t Terminal::TakeScrolledLines(const std::uint8_t* p, std::size_t n, std::size_t& none) {
   none = n;
-  if (CursorCol != 0 || observer_ || !ScrollsTheGrid()) return 0;
+  if (CursorCol != 0 || observer_ || !ScrollsTheGrid() || grid_->Rows() != Rows ||
+      grid_->Columns() != Columns) {
+    return 0;
+  }
   // Lines are looked at in blocks: the last rows of a block are left to TakeText, and
   // are looked at again with the next block.
   constexpr std::size_t kBlock = 2048;
   std::array<std::uint8_t, kBlock> lengths;
-  const bytespan::SpanFinder printable(32, printSpan_);
-  std::size_t lines = 0;
   std::size_t at = 0;
   // Each line at the start of the row, and no longer than it.
-  while (lines < kBlock) {
-    const std::size_t run = printable.Leading(p + at, n - at);
-    if (run > Columns || n - at - run < 2 || p[at + run] != '\r' || p[at + run + 1] != '\n') break;
-    lengths[lines++] = static_cast<std::uint8_t>(run);
-    at += run + 2;
-  }
+  const std::size_t lines =
+      bytespan::SpanFinder(32, printSpan_).Lines(p, n, Columns, lengths.data(), kBlock, at);
   if (lines <= static_cast<std::size_t>(Rows)) {
     none = at;
     return 0;
   }
   const std::size_t gone = lines - Rows;
-  CellSurface& grid = *grid_;
-  std::size_t i = 0;
-  for (std::size_t k = 0; k < gone; ++k) {
-    const int run = lengths[k];
-    grid.TextRun(0, Rows - 1, p + i, run);
-    grid.ScrollScreenUp();
-    i += static_cast<std::size_t>(run) + 2;
-  }
+  grid_->PrintLinesScrolling(p, lengths.data(), gone, 2);
+  std::size_t taken = 0;
+  for (std::size_t k = 0; k < gone; ++k) taken += lengths[k] + 2u;
   ScreenText.RotateUpWhole(gone);
   ScreenAttr.RotateUpWhole(gone);
   // A block cut short ends where these lines do: they are all TakeText's.
-  none = lines == kBlock ? 0 : at - i;
-  return i;
+  none = lines == kBlock ? 0 : at - taken;
+  return taken;
 }
 
 void Terminal::ScrollUp() {

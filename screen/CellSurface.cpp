@@ -79,18 +79,20 @@ void CellSurface::MakeReady(int row, int col) {
 }
 
 void CellSurface::PrintLinesScrolling(const std::uint8_t* text, const std::uint8_t* lengths,
-                                      std::size_t count, std::size_t apart) {
+                                      std::size_t count, std::size_t apart, const Cell& pen,
+                                      const Cell& blank) {
   if (count == 0) return;
   // The first line as the calls draw it: after it every row is marked changed, as
   // every scroll of the whole screen leaves them, so the others mark nothing.
-  TextRun(0, rows_ - 1, text, lengths[0]);
-  ScrollScreenUp();
+  PutText(0, rows_ - 1, text, lengths[0], pen);
+  ScrollScreenUp(blank);
   text += lengths[0] + apart;
   // What ScrollScreenUp does, with the screen's rows held here: the stores into cells
   // could otherwise be any of them, read again after each.
   const int bottom = rows_ - 1;
   const int columns = columns_;
-  const std::uint64_t pen = CellBits(pen_);
+  const std::uint64_t penBits = CellBits(pen);
+  const std::uint64_t blankBits = CellBits(blank);
   GridRow** screen = screen_;
   // The bottom row, fresh from a scroll: nothing written in it yet.
   GridRow* row = screen[bottom];
@@ -99,7 +101,7 @@ void CellSurface::PrintLinesScrolling(const std::uint8_t* text, const std::uint8
     if (length > 0) {
       const int n = std::min(length, columns);
       Cell* const cells = row->Cells();
-      for (int i = 0; i < n; ++i) StoreCell(cells + i, pen | text[i]);
+      for (int i = 0; i < n; ++i) StoreCell(cells + i, penBits | text[i]);
       row->Filled = static_cast<std::uint16_t>(n);
       row->Ready = static_cast<std::uint16_t>(n);
     }
@@ -107,7 +109,7 @@ void CellSurface::PrintLinesScrolling(const std::uint8_t* text, const std::uint8
     screen = ScrollWholeScreen(screen);
     row = screen[bottom];
     row->Filled = 0;
-    StoreCell(&row->Fill, pen | ' ');
+    StoreCell(&row->Fill, blankBits);
   }
   screen_ = screen;
 }

@@ -285,7 +285,15 @@ class CellSurface final : public Surface {
   // one's. A terminal's lines, a scroll every few bytes: one loop, the pen and the
   // screen's rows held in it.
   void PrintLinesScrolling(const std::uint8_t* text, const std::uint8_t* lengths, std::size_t count,
-                           std::size_t apart);
+                           std::size_t apart) {
+    Cell blank = pen_;
+    blank.Glyph = ' ';
+    PrintLinesScrolling(text, lengths, count, apart, pen_, blank);
+  }
+  // The same as PutBytes(0, Rows() - 1, text, lengths[k], pen) and ScrollScreenUp(blank)
+  // draw it, for an emulation that addresses cells itself.
+  void PrintLinesScrolling(const std::uint8_t* text, const std::uint8_t* lengths, std::size_t count,
+                           std::size_t apart, const Cell& pen, const Cell& blank);
   // The same with a blank of the caller's: the main screen only, whose top row the
   // history keeps.
   void ScrollScreenUp(const Cell& blank) {

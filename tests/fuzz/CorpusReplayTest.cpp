@@ -53,10 +53,11 @@ TEST(FuzzCorpus, EverySeedAndFormerFindingHolds) {
 }
 
 // Streams of lines that scroll the screen, through every check of the receive path in
-// one batch and cut small. Lines at the last row with a screenful of lines after them
-// in the batch are drawn on the grid alone, the model only moving its rows (the later
-// lines write every row it shows): the model, the grid and the history must be what a
-// byte at a time makes of them, at the edges of that too.
+// one batch and cut small. Lines at the last row are drawn by one loop of the grid's,
+// and in the classic emulation those with a screenful of lines after them in the batch
+// on the grid alone, the model only moving its rows (the later lines write every row
+// it shows): the model, the grid and the history must be what a byte at a time makes
+// of them, at the edges of that too.
 TEST(FuzzCorpus, LinesThatScrollAwayAgreeWithAByteAtATime) {
   // `count` lines ended by CR LF, line k of `length(k)` printable characters.
   const auto lines = [](int count, auto length) {
@@ -97,6 +98,13 @@ TEST(FuzzCorpus, LinesThatScrollAwayAgreeWithAByteAtATime) {
       {"in a scroll region below the top row", bottom + "\x1b[5r" + lines(60, two)},
       {"after a character of two bytes in UTF-8, wide in its cell",
        bottom + "\xe4\xb8\xad\xc3\xa9" + lines(60, two)},
+      // The xterm emulation's modes that print or feed lines otherwise, which the
+      // classic terminal reads as escapes of its own.
+      {"on xterm's other screen", bottom + "\x1b[?1049h" + lines(60, two) + "\x1b[?1049l" + lines(60, two)},
+      {"in xterm's new line mode", bottom + "\x1b[20h" + lines(60, two)},
+      {"in xterm's insert mode", bottom + "\x1b[4h" + lines(60, two)},
+      {"in xterm's line drawing set", bottom + "\x1b(0" + lines(60, two)},
+      {"lines as wide as xterm's screen", bottom + lines(40, [](int k) { return 78 + k % 3; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

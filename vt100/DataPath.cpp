@@ -140,10 +140,10 @@ void Terminal::PrintRunAnywhere(const std::uint8_t* p, std::size_t n) {
   CursorCol = static_cast<std::int16_t>(std::min(col + static_cast<int>(std::min<std::size_t>(n, Columns)), Columns - 1));
 }
 
+template <bool Observed>
 std::size_t Terminal::TakeScrolledLines(const std::uint8_t* p, std::size_t n, std::size_t& none) {
   none = n;
-  if (CursorCol != 0 || observer_ || !ScrollsTheGrid() || grid_->Rows() != Rows ||
-      grid_->Columns() != Columns) {
+  if (CursorCol != 0 || !ScrollsTheGrid() || grid_->Rows() != Rows || grid_->Columns() != Columns) {
     return 0;
   }
   // Lines are looked at in blocks: the last rows of a block are left to TakeText, and
@@ -159,15 +159,29 @@ std::size_t Terminal::TakeScrolledLines(const std::uint8_t* p, std::size_t n, st
     return 0;
   }
   const std::size_t gone = lines - Rows;
-  grid_->PrintLinesScrolling(p, lengths.data(), gone, 2);
   std::size_t taken = 0;
-  for (std::size_t k = 0; k < gone; ++k) taken += lengths[k] + 2u;
+  if (observer_) {
+    // What PrintRun and NoteLayout tell it, line by line. It reads no cell.
+    FlushPrinted();
+    for (std::size_t k = 0; k < gone; ++k) {
+      if (Observed && lengths[k] != 0) observer_->PrintedBytes(p + taken, lengths[k]);
+      observer_->LaidOut('\r');
+      observer_->LaidOut('\n');
+      taken += lengths[k] + 2u;
+    }
+  } else {
+    for (std::size_t k = 0; k < gone; ++k) taken += lengths[k] + 2u;
+  }
+  grid_->PrintLinesScrolling(p, lengths.data(), gone, 2);
   ScreenText.RotateUpWhole(gone);
   ScreenAttr.RotateUpWhole(gone);
   // A block cut short ends where these lines do: they are all TakeText's.
   none = lines == kBlock ? 0 : at - taken;
   return taken;
 }
+
+template std::size_t Terminal::TakeScrolledLines<false>(const std::uint8_t*, std::size_t, std::size_t&);
+template std::size_t Terminal::TakeScrolledLines<true>(const std::uint8_t*, std::size_t, std::size_t&);
 
 void Terminal::ScrollUp() {
   const std::int32_t lineHeight = lineHeight_;

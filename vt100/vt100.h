@@ -235,24 +235,24 @@ class Terminal : private TerminalState {
         LineFeed();
       }
       i += 2;
-      if constexpr (!Observed) {
-        // Lines that start at the last row, enough of them to be worth looking for.
-        if (CursorRow == Rows - 1 && i >= ahead && n - i > 2 * Rows) [[unlikely]] {
-          std::size_t none = 0;
-          i += TakeScrolledLines(p + i, n - i, none);
-          ahead = i + none;
-        }
+      // Lines that start at the last row, enough of them to be worth looking for.
+      if (CursorRow == Rows - 1 && i >= ahead && n - i > 2 * Rows) [[unlikely]] {
+        std::size_t none = 0;
+        i += TakeScrolledLines<Observed>(p + i, n - i, none);
+        ahead = i + none;
       }
     }
   }
   // Lines of text from p, each ended by CR LF, at the last row: what TakeText would
-  // make of them with the grid drawn and nobody listening, so that each scrolls the
-  // whole screen. Each line the grid keeps, but one with as many lines after it as the
-  // screen has rows leaves no trace in the model: those scroll it out again, and every
-  // row the model then shows is blanked and written by them. Such lines are drawn on
-  // the grid alone, and only the model's rows move. How many bytes it took (none when
-  // it found too few lines, or a scroll here would not be the grid's), and in `none`,
-  // how many bytes after them another look would find no line to take in.
+  // make of them with the grid drawn, so that each scrolls the whole screen. Each line
+  // the grid keeps, but one with as many lines after it as the screen has rows leaves
+  // no trace in the model: those scroll it out again, and every row the model then
+  // shows is blanked and written by them. Such lines are drawn on the grid alone, and
+  // only the model's rows move; a print observer hears them as TakeText would tell it.
+  // How many bytes it took (none when it found too few lines, or a scroll here would
+  // not be the grid's), and in `none`, how many bytes after them another look would
+  // find no line to take in.
+  template <bool Observed>
   std::size_t TakeScrolledLines(const std::uint8_t* p, std::size_t n, std::size_t& none);
   // An escape sequence with an introducer whose final letter is in hand, from its ESC
   // at p, taken at once as ProcessDataByte would take its bytes one at a time: most of

@@ -27,10 +27,13 @@ void CellSurface::PointPastTheScreenAtTheSink() {
   std::fill(screen_ + rows_, ring_.data() + ring_.size(), &sink_);
 }
 
-void CellSurface::RewindRing() {
-  std::copy(screen_, screen_ + rows_, ring_.data());
+GridRow** CellSurface::RewindRing(GridRow** screen) {
+  std::copy(screen, screen + rows_, ring_.data());
   screen_ = ring_.data();
-  PointPastTheScreenAtTheSink();
+  // Past the window the ring is read only once the window has moved there, and each
+  // scroll points the entry it moves onto at the sink.
+  std::fill(screen_ + rows_, screen_ + MaxRows, &sink_);
+  return screen_;
 }
 
 CellSurface::~CellSurface() {
@@ -73,6 +76,42 @@ void CellSurface::MakeReady(int row, int col) {
     }
   }
   grid.Ready = grid.Filled;
+}
+
+void CellSurface::PrintLinesScrolling(const std::uint8_t* text, const std::uint8_t* lengths,
+                                      std::size_t count, std::size_t apart, const Cell& pen,
+                                      const Cell& blank) {
+  if (count == 0) return;
+  // The first line as the calls draw it: after it every row is marked changed, as
+  // every scroll of the whole screen leaves them, so the others mark nothing.
+  PutText(0, rows_ - 1, text, lengths[0], pen);
+  ScrollScreenUp(blank);
+  text += lengths[0] + apart;
+  // What ScrollScreenUp does, with the screen's rows held here: the stores into cells
+  // could otherwise be any of them, read again after each.
+  const int bottom = rows_ - 1;
+  const int columns = columns_;
+  const std::uint64_t penBits = CellBits(pen);
+  const std::uint64_t blankBits = CellBits(blank);
+  GridRow** screen = screen_;
+  // The bottom row, fresh from a scroll: nothing written in it yet.
+  GridRow* row = screen[bottom];
+  for (std::size_t k = 1; k < count; ++k) {
+    const int length = lengths[k];
+    if (length > 0) {
+      const int n = std::min(length, columns);
+      Cell* const cells = row->Cells();
+      for (int i = 0; i < n; ++i) StoreCell(cells + i, penBits | text[i]);
+      row->Filled = static_cast<std::uint16_t>(n);
+      row->Ready = static_cast<std::uint16_t>(n);
+    }
+    text += length + apart;
+    screen = ScrollWholeScreen(screen);
+    row = screen[bottom];
+    row->Filled = 0;
+    StoreCell(&row->Fill, blankBits);
+  }
+  screen_ = screen;
 }
 
 void CellSurface::TextOutRun(unsigned row, unsigned col, const std::uint8_t* text, int count) {
@@ -397,7 +436,7 @@ void CellSurface::Resize(int columns, int rows, int pushed, int pulled, const Ce
     }
   };
   // The screen's rows back at the start of the ring, with room for the new number.
-  RewindRing();
+  RewindRing(screen_);
   remake(alternate_ ? other_.data() : screen_, true);
   if (otherMade_) remake(alternate_ ? screen_ : other_.data(), false);
   columns_ = columns;

@@ -272,10 +272,28 @@ class CellSurface final : public Surface {
   // row of spaces (SpaceRun) draw it: the top row to the history, a row of spaces in
   // the pen in force at the bottom.
   void ScrollScreenUp() {
+    // The pen's glyph is 0.
+    ScrollWholeScreen();
+    GridRow& fresh = *screen_[rows_ - 1];
+    StoreCell(&fresh.Fill, CellBits(pen_) | ' ');
+    fresh.Filled = 0;
+    MarkDirtyRows(0, rows_);
+  }
+  // Lines printed at the start of the bottom row, the whole screen scrolled up after
+  // each: for each of `count` lines, what TextRun(0, Rows() - 1, text, lengths[k]) and
+  // ScrollScreenUp() draw, the next line's text `apart` bytes after the end of this
+  // one's. A terminal's lines, a scroll every few bytes: one loop, the pen and the
+  // screen's rows held in it.
+  void PrintLinesScrolling(const std::uint8_t* text, const std::uint8_t* lengths, std::size_t count,
+                           std::size_t apart) {
     Cell blank = pen_;
     blank.Glyph = ' ';
-    ScrollScreenUp(blank);
+    PrintLinesScrolling(text, lengths, count, apart, pen_, blank);
   }
+  // The same as PutBytes(0, Rows() - 1, text, lengths[k], pen) and ScrollScreenUp(blank)
+  // draw it, for an emulation that addresses cells itself.
+  void PrintLinesScrolling(const std::uint8_t* text, const std::uint8_t* lengths, std::size_t count,
+                           std::size_t apart, const Cell& pen, const Cell& blank);
   // The same with a blank of the caller's: the main screen only, whose top row the
   // history keeps.
   void ScrollScreenUp(const Cell& blank) {
@@ -357,19 +375,23 @@ class CellSurface final : public Surface {
   // The top row to the history, every other row up one, a row from the history at
   // the bottom: its cells are stale until the caller draws the new bottom row. The
   // screen's rows move by one place in ring_, not by copying their pointers.
-  void ScrollWholeScreen() {
-    GridRow* const lost = screen_[0];
-    if (screen_ == ring_.data() + MaxRows) [[unlikely]] RewindRing();
-    ++screen_;
-    screen_[MaxRows - 1] = &sink_;
+  void ScrollWholeScreen() { screen_ = ScrollWholeScreen(screen_); }
+  // The same for a caller that holds screen_ in `screen`: where screen_ moves to.
+  GridRow** ScrollWholeScreen(GridRow** screen) {
+    GridRow* const lost = screen[0];
+    if (screen == ring_.data() + MaxRows) [[unlikely]] screen = RewindRing(screen);
+    ++screen;
+    screen[MaxRows - 1] = &sink_;
     GridRow* fresh = history_.Push(lost);
     if (fresh->Capacity < columns_) [[unlikely]] fresh = store_.Fit(fresh, columns_);
     fresh->Width = static_cast<std::uint16_t>(columns_);
     fresh->Ready = 0;
-    screen_[rows_ - 1] = fresh;
+    screen[rows_ - 1] = fresh;
+    return screen;
   }
-  // Moves the screen's rows back to the start of ring_, the sink after them.
-  void RewindRing();
+  // Moves the screen's rows, from `screen` (screen_, or where a caller holding it has
+  // moved it), back to the start of ring_, the sink after them: the new screen_.
+  GridRow** RewindRing(GridRow** screen);
   // Rows top..bottom-1 of the main screen up by one, the top one to the history.
   void PushRegionTop(int bottom);
   GridRow& Writable(int row, int upTo);
@@ -377,17 +399,22 @@ class CellSurface final : public Surface {
   // between, never under it; the row stays ready up to what is written. Inline: the
   // text between controls, often a few characters, comes this way.
   void PutText(int col, int row, const std::uint8_t* text, int count, const Cell& pen) {
-    if (row < 0 || row >= rows_ || col < 0 || col >= columns_ || count <= 0) return;
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(rows_) ||
+        static_cast<unsigned>(col) >= static_cast<unsigned>(columns_) || count <= 0) {
+      return;
+    }
     const int n = std::min(count, columns_ - col);
     MarkDirty(row);
     GridRow& grid = *screen_[static_cast<std::size_t>(row)];
-    grid.FillTo(col);
+    const int filled = grid.Filled;
+    if (col > filled) grid.FillTo(col);
     const std::uint64_t bits = CellBits(pen);
     Cell* cells = grid.Cells() + col;
     for (int i = 0; i < n; ++i) StoreCell(cells + i, bits | text[i]);
-    if (col + n > grid.Filled) grid.Filled = static_cast<std::uint16_t>(col + n);
     // Marked, and written up to Filled: printing there is only a store now.
-    grid.Ready = grid.Filled;
+    const auto reach = static_cast<std::uint16_t>(std::max(filled, col + n));
+    grid.Filled = reach;
+    grid.Ready = reach;
   }
   // A cluster's cell, or both cells of a wide one, in the pen's colours and fonts (a
   // cell's bits, glyph ignored): the cell's kind goes into its flags, which are the low

@@ -98,36 +98,18 @@ class TelnetEngine : private EngineState {
     // dispatch step touches the state; the command handlers find it in TelnetState.
     vt100::Terminal& terminal = terminal_;
     std::uint8_t state = TelnetState;
-    // Whether a run of printable bytes may start at the next byte: one does after
-    // anything but a printable byte, and is looked for only there.
-    bool fresh = true;
     for (std::size_t i = 0; i < count; ++i) {
       if (state == StateData) [[likely]] {
         const std::uint8_t b = bytes[i];
         if (terminal.PrintsShort(b)) [[likely]] {
-          // Bytes the terminal would print one after the other, it takes as one run.
-          if (fresh && count - i >= 8 && terminal.OpensRun(bytes + i)) {
-            const std::size_t run = terminal.PrintableRun(bytes + i, count - i);
-            terminal.PrintRun(bytes + i, run);
-            i += run - 1;
-          } else {
-            terminal.PrintShort(bytes[i]);
-          }
-          fresh = false;
+          // The text the terminal would print one byte after the other, and the line's
+          // end after it, it takes at once.
+          i += terminal.TakeText(bytes + i, count - i) - 1;
           continue;
         }
-        fresh = true;
         if (b == 27) {
           if (const std::size_t taken = terminal.TakeWholeEscape(bytes + i, count - i)) {
-            i += taken;
-            // The text after a colour change, a few characters as often as not, is
-            // one run too.
-            const std::size_t text = terminal.PrintableRun(bytes + i, count - i);
-            if (text >= 2) {
-              terminal.PrintRun(bytes + i, text);
-              i += text;
-            }
-            --i;
+            i += taken - 1;
             continue;
           }
         }
@@ -160,33 +142,17 @@ class TelnetEngine : private EngineState {
     vt100::Terminal& terminal = terminal_;
     std::uint8_t state = TelnetState;
     std::size_t run = 0;  // where the run of data bytes being collected starts
-    bool fresh = true;
     for (std::size_t i = 0; i < count; ++i) {
       if (state == StateData) [[likely]] {
         const std::uint8_t b = bytes[i];
         if (terminal.PrintsShort(b)) [[likely]] {
-          if (fresh && count - i >= 8 && terminal.OpensRun(bytes + i)) {
-            const std::size_t printable = terminal.PrintableRun(bytes + i, count - i);
-            terminal.PrintRun<true>(bytes + i, printable);
-            i += printable - 1;
-          } else {
-            terminal.PrintShort<true>(bytes[i]);
-          }
-          fresh = false;
+          i += terminal.TakeText<true>(bytes + i, count - i) - 1;
           continue;
         }
-        fresh = true;
         if (b == 27) {
-          // A sequence tells the print observer nothing; the text after it, as above,
-          // is one run.
+          // A sequence tells the print observer nothing.
           if (const std::size_t taken = terminal.TakeWholeEscape(bytes + i, count - i)) {
-            i += taken;
-            const std::size_t text = terminal.PrintableRun(bytes + i, count - i);
-            if (text >= 2) {
-              terminal.PrintRun<true>(bytes + i, text);
-              i += text;
-            }
-            --i;
+            i += taken - 1;
             continue;
           }
         }

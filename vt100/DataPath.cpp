@@ -64,6 +64,7 @@ void Terminal::FillCellTables() {
   for (int c = 0; c < Columns; ++c) cellX_[c] = RoundHalfEven(c * static_cast<double>(CharWidth));
   for (int r = 0; r < Rows; ++r) cellY_[r] = RoundHalfEven(r * static_cast<double>(CharHeight));
   lineHeight_ = RoundHalfEven(CharHeight);
+  screenBottom_ = cellY_[Rows - 1] + lineHeight_;
 }
 
 // Carriage return and ESC, the frequent ones, are taken in ProcessDataByte itself.
@@ -110,7 +111,7 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
   return StateData;
 }
 
-void Terminal::PrintRunHere(const std::uint8_t* p, std::size_t n) {
+void Terminal::PrintRunAnywhere(const std::uint8_t* p, std::size_t n) {
   const int col = CursorCol;
   const int row = CursorRow;
   // From the cursor to the last column each byte takes a cell; past it each replaces
@@ -139,13 +140,55 @@ void Terminal::PrintRunHere(const std::uint8_t* p, std::size_t n) {
   CursorCol = static_cast<std::int16_t>(std::min(col + static_cast<int>(std::min<std::size_t>(n, Columns)), Columns - 1));
 }
 
+template <bool Observed>
+std::size_t Terminal::TakeScrolledLines(const std::uint8_t* p, std::size_t n, std::size_t& none) {
+  none = n;
+  if (CursorCol != 0 || !ScrollsTheGrid() || grid_->Rows() != Rows || grid_->Columns() != Columns) {
+    return 0;
+  }
+  // Lines are looked at in blocks: the last rows of a block are left to TakeText, and
+  // are looked at again with the next block.
+  constexpr std::size_t kBlock = 2048;
+  std::array<std::uint8_t, kBlock> lengths;
+  std::size_t at = 0;
+  // Each line at the start of the row, and no longer than it.
+  const std::size_t lines =
+      bytespan::SpanFinder(32, printSpan_).Lines(p, n, Columns, lengths.data(), kBlock, at);
+  if (lines <= static_cast<std::size_t>(Rows)) {
+    none = at;
+    return 0;
+  }
+  const std::size_t gone = lines - Rows;
+  std::size_t taken = 0;
+  if (observer_) {
+    // What PrintRun and NoteLayout tell it, line by line. It reads no cell.
+    FlushPrinted();
+    for (std::size_t k = 0; k < gone; ++k) {
+      if (Observed && lengths[k] != 0) observer_->PrintedBytes(p + taken, lengths[k]);
+      observer_->LaidOut('\r');
+      observer_->LaidOut('\n');
+      taken += lengths[k] + 2u;
+    }
+  } else {
+    for (std::size_t k = 0; k < gone; ++k) taken += lengths[k] + 2u;
+  }
+  grid_->PrintLinesScrolling(p, lengths.data(), gone, 2);
+  ScreenText.RotateUpWhole(gone);
+  ScreenAttr.RotateUpWhole(gone);
+  // A block cut short ends where these lines do: they are all TakeText's.
+  none = lines == kBlock ? 0 : at - taken;
+  return taken;
+}
+
+template std::size_t Terminal::TakeScrolledLines<false>(const std::uint8_t*, std::size_t, std::size_t&);
+template std::size_t Terminal::TakeScrolledLines<true>(const std::uint8_t*, std::size_t, std::size_t&);
+
 void Terminal::ScrollUp() {
   const std::int32_t lineHeight = lineHeight_;
   const std::int32_t first = FirstScrolledRow(ScrollRect.Top, lineHeight);
   if (!surface_.IsMinimized()) {
-    if (grid_ && first == 0 && CoversTheScreen(ScrollRect) && CoversTheScreen(ClipRect) &&
-        CursorRow == Rows - 1) [[likely]] {
-      // The whole screen, nearly every scroll: the grid's own.
+    if (first == 0 && ScrollsTheGrid()) {
+      // The whole screen: the grid's own.
       grid_->ScrollScreenUp();
     } else {
       surface_.ScrollRect(-lineHeight, ScrollRect, ClipRect, nullptr);

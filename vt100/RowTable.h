@@ -54,6 +54,9 @@ class RowTable {
   void fill(const Row& row) {
     for (Stored& stored : rows_) stored.Bytes = row;
   }
+  // As RotateUp(0) `count` times: rows shown move up, the first ones coming out at the
+  // bottom in turn.
+  void RotateUpWhole(std::size_t count) { start_ = (start_ + count) % Rows; }
   // Rows first+1 to 24 move up one place; the row that was first comes out as row 24.
   void RotateUp(int first) {
     if (first < 0 || first >= Rows) return;

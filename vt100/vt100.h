@@ -177,18 +177,6 @@ class Terminal : private TerminalState {
     ProcessEscapeByte(b);
     return StateData;
   }
-  // How many of the bytes at p the short way would print one after the other: what
-  // PrintRun takes at once. None inside an escape sequence or while the short way is
-  // closed (a character of several bytes open, a wide one on the screen).
-  std::size_t PrintableRun(const std::uint8_t* p, std::size_t n) const {
-    if (InEscape) return 0;
-    return bytespan::LeadingInSpan(p, n, 32, printSpan_);
-  }
-  // Whether the eight bytes at p would all print the short way: a run worth taking
-  // whole may start there. A cheap look before PrintableRun counts it.
-  bool OpensRun(const std::uint8_t* p) const {
-    return !InEscape && bytespan::AllInSpan8(p, 32, printSpan_);
-  }
   // The short way of ProcessDataByte, for a byte PrintsShort said it takes: a caller
   // that tested the byte itself spares the test here.
   template <bool Observed = false>
@@ -202,20 +190,70 @@ class Terminal : private TerminalState {
   bool PrintsShort(std::uint8_t b) const {
     return !InEscape && static_cast<std::uint8_t>(b - 32) < printSpan_;
   }
-  // Prints bytes PrintableRun counted, as ProcessDataByte would one after the other:
+  // Prints bytes the short way takes, as ProcessDataByte would one after the other:
   // each at the cursor, the cursor on, those past the last column each replacing the
   // one before. The grid takes them as one run; any other surface one text output a
-  // byte, as each printed byte is drawn.
+  // byte, as each printed byte is drawn. `readable`: how many bytes from p may be read
+  // (n or more), so that a short run may be copied as a block.
   template <bool Observed = false>
-  void PrintRun(const std::uint8_t* p, std::size_t n) {
+  void PrintRun(const std::uint8_t* p, std::size_t n, std::size_t readable = 0) {
     if constexpr (Observed) {
       if (observer_) {
         FlushPrinted();
         observer_->PrintedBytes(p, n);
       }
     }
-    PrintRunHere(p, n);
+    PrintRunHere(p, n, readable);
   }
+  // Text the short way prints from p, p[0] among it, and the lines it is in, each
+  // ended by CR LF: a host's lines at once, as ProcessDataByte would take them a byte
+  // at a time. How many bytes it took.
+  template <bool Observed = false>
+  std::size_t TakeText(const std::uint8_t* p, std::size_t n) {
+    // Nothing here opens a character of several bytes, ends one or prints a wide one,
+    // so what the short way prints stays as it is, and the carriage return and line
+    // feed are what ProcessControlOrEscape makes of them in every character set.
+    const bytespan::SpanFinder printable(32, printSpan_);
+    std::size_t i = 0;
+    // Where TakeScrolledLines may find lines to take again: where the lines it looked
+    // at last end, when it found too few of them.
+    std::size_t ahead = 0;
+    for (;;) {
+      const std::size_t run = printable.Leading(p + i, n - i);
+      if (run != 0) {
+        PrintRun<Observed>(p + i, run, n - i);
+        i += run;
+      }
+      if (n - i < 2 || p[i] != '\r' || p[i + 1] != '\n') return i;
+      if (observer_) [[unlikely]] {
+        CursorCol = 0;
+        NoteLayout('\r');
+        LineFeed();
+        NoteLayout('\n');
+      } else {
+        CursorCol = 0;
+        LineFeed();
+      }
+      i += 2;
+      // Lines that start at the last row, enough of them to be worth looking for.
+      if (CursorRow == Rows - 1 && i >= ahead && n - i > 2 * Rows) [[unlikely]] {
+        std::size_t none = 0;
+        i += TakeScrolledLines<Observed>(p + i, n - i, none);
+        ahead = i + none;
+      }
+    }
+  }
+  // Lines of text from p, each ended by CR LF, at the last row: what TakeText would
+  // make of them with the grid drawn, so that each scrolls the whole screen. Each line
+  // the grid keeps, but one with as many lines after it as the screen has rows leaves
+  // no trace in the model: those scroll it out again, and every row the model then
+  // shows is blanked and written by them. Such lines are drawn on the grid alone, and
+  // only the model's rows move; a print observer hears them as TakeText would tell it.
+  // How many bytes it took (none when it found too few lines, or a scroll here would
+  // not be the grid's), and in `none`, how many bytes after them another look would
+  // find no line to take in.
+  template <bool Observed>
+  std::size_t TakeScrolledLines(const std::uint8_t* p, std::size_t n, std::size_t& none);
   // An escape sequence with an introducer whose final letter is in hand, from its ESC
   // at p, taken at once as ProcessDataByte would take its bytes one at a time: most of
   // what a colouring host sends. How many bytes it took; 0 when the sequence is not
@@ -281,10 +319,12 @@ class Terminal : private TerminalState {
   }
   // Line feed, vertical tab and form feed: down a row, or a scroll on the last.
   void LineFeed() {
-    if (CursorRow == Rows - 1) {
-      ScrollUp();
-    } else {
+    if (CursorRow != Rows - 1) {
       ++CursorRow;
+    } else if (ScrollsTheGrid()) [[likely]] {
+      ScrollScreenUp();
+    } else {
+      ScrollUp();
     }
   }
   // Draws b at the cursor and moves it on. By reference, since the surface takes the
@@ -305,6 +345,22 @@ class Terminal : private TerminalState {
     if (col != Columns - 1) CursorCol = static_cast<std::int16_t>(col + 1);
   }
   void ScrollUp();
+  // Whether a scroll from the cursor's row is one of the whole screen, drawn on the
+  // grid: nearly every scroll.
+  bool ScrollsTheGrid() const {
+    return grid_ && !grid_->IsMinimized() && CursorRow == Rows - 1 &&
+           CoversTheScreen(ScrollRect) && CoversTheScreen(ClipRect);
+  }
+  // ScrollUp when ScrollsTheGrid, without asking again. Inline: a host that sends
+  // short lines scrolls once for every few bytes.
+  void ScrollScreenUp() {
+    grid_->ScrollScreenUp();
+    ScreenText.RotateUp(0);
+    ScreenAttr.RotateUp(0);
+    ScreenText[Rows - 1] = BlankRow;
+    ScreenAttr[Rows - 1] = PlainAttrRow;
+    if (wideShown_) [[unlikely]] RecheckWideShown();
+  }
   // The data byte 255 (IAC IAC from a telnet host, any 255 from a raw one), which
   // ProcessDataByte takes for IAC: ÿ in Windows-1252, the no-break space in code page
   // 437, U+FFFD in UTF-8.
@@ -457,7 +513,33 @@ class Terminal : private TerminalState {
   // The rest of TakeWholeEscape, from the first byte at k that is no digit or
   // semicolon.
   std::size_t TakeCollectedEscape(const std::uint8_t* p, std::size_t k, std::size_t limit);
-  void PrintRunHere(const std::uint8_t* p, std::size_t n);
+  // A run that fits in the cursor's row, drawn on the grid: nearly every run. Inline,
+  // with the rest (PrintRunAnywhere) out of the way.
+  void PrintRunHere(const std::uint8_t* p, std::size_t n, std::size_t readable) {
+    const int col = CursorCol;
+    const int row = CursorRow;
+    CellSurface* const grid = grid_;
+    // The grid, when there is one, is the surface.
+    if (n > static_cast<std::size_t>(Columns - col) || !grid || grid->IsMinimized()) [[unlikely]] {
+      PrintRunAnywhere(p, n);
+      return;
+    }
+    const int count = static_cast<int>(n);
+    // Stores through bytes may alias anything: what they need is read first.
+    const std::uint8_t attr = CurrentAttr;
+    std::uint8_t* const text = ScreenText[row].data() + col;
+    std::uint8_t* const attrs = ScreenAttr[row].data() + col;
+    CursorCol = static_cast<std::int16_t>(std::min(col + count, Columns - 1));
+    if (n <= 16 && readable >= 16 && col <= Columns - 16) {
+      bytespan::CopyShort(text, p, n);
+      bytespan::FillShort(attrs, attr, n);
+    } else {
+      for (int i = 0; i < count; ++i) text[i] = p[i];
+      for (int i = 0; i < count; ++i) attrs[i] = attr;
+    }
+    grid->TextRun(col, row, p, count);
+  }
+  void PrintRunAnywhere(const std::uint8_t* p, std::size_t n);
   // A byte drawn as a character: drawn at the cursor cell, then stored there.
   void PrintAtCursor(std::uint8_t b) {
     const int col = CursorCol;
@@ -474,7 +556,7 @@ class Terminal : private TerminalState {
   // Whether a rectangle reaches from the top of the screen to its bottom, as a scroll
   // of the whole screen has it.
   bool CoversTheScreen(const PixelRect& r) const {
-    return r.Top <= 0 && r.Bottom >= cellY_[Rows - 1] + lineHeight_;
+    return r.Top <= 0 && r.Bottom >= screenBottom_;
   }
   void KeepPrinted(std::uint8_t b) {
     shortPrintedBytes_[shortPrinted_++] = b;
@@ -600,6 +682,7 @@ class Terminal : private TerminalState {
   std::array<std::int32_t, Columns> cellX_{};
   std::array<std::int32_t, Rows> cellY_{};
   std::int32_t lineHeight_ = 0;  // CharHeight in whole pixels, what a scroll moves
+  std::int32_t screenBottom_ = 0;  // the bottom edge of the last row
   PrintObserver* observer_ = nullptr;
   // What the short way printed that the observer has not heard yet.
   std::array<std::uint8_t, 256> shortPrintedBytes_{};

@@ -19,7 +19,12 @@
 //   void PlainSgr(const std::uint16_t* values, int count);
 // which is handed the parameters of a CSI of digits and semicolons alone with the
 // final 'm' (Params::Value and Count as CsiDispatch would have them) and carries it
-// out as CsiDispatch would.
+// out as CsiDispatch would; and
+//   std::size_t TakeLines(const std::uint8_t* text, std::size_t n);
+// which is handed the text from a CR on, in the ground state, and takes that CR, the
+// LF after it and as many lines of printable ASCII after those, each ended by CR LF,
+// as it likes, as Execute and PrintAscii would: the bytes taken (0 for none, and the
+// CR is executed).
 //
 // What a host sends can make nothing grow: parameters saturate and stop at Params::Max,
 // intermediates stop at two, an OSC string at MaxOsc bytes; DCS, SOS, PM and APC
@@ -225,6 +230,16 @@ class Parser {
         return p;
       }
       if (b == 0x18 || b == 0x1A || b == 0x7F) continue;
+      if constexpr (requires { actions_.TakeLines(p, std::size_t{0}); }) {
+        // The end of a line, and the lines after it.
+        if (b == 0x0D) {
+          const std::uint8_t* const cr = p - 1;
+          if (const std::size_t taken = actions_.TakeLines(cr, static_cast<std::size_t>(end - cr))) {
+            p = cr + taken;
+            continue;
+          }
+        }
+      }
       actions_.Execute(b);
     }
     return p;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "ByteSpan.h"
 #include "Cp1252.h"
 
 namespace xterm {
@@ -183,6 +184,19 @@ void Terminal::PrintRunAnyhow(const std::uint8_t* run, std::size_t n) {
       pendingWrap_ = true;
     }
   }
+}
+
+std::size_t Terminal::PrintLines(const std::uint8_t* text, std::size_t n) {
+  // Each line is printed as PrintRun prints a run that fits with room to spare (no
+  // wrap pending after it, and no wide character in the row it scrolled in), and its
+  // CR LF scrolls.
+  std::array<std::uint8_t, 2048> lengths;
+  std::size_t end = 0;
+  const std::size_t longest = static_cast<std::size_t>(std::min(Columns() - 1, 255));
+  const std::size_t lines = bytespan::SpanFinder(0x20, 0x7F - 0x20)
+                                .Lines(text, n, longest, lengths.data(), lengths.size(), end);
+  grid_.PrintLinesScrolling(text, lengths.data(), lines, 2, pen_, blank_);
+  return end;
 }
 
 void Terminal::PrintChar(char32_t ch) { PrintCell(ch); }

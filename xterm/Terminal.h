@@ -126,6 +126,23 @@ class Terminal {
     last_ = 0;
     NoteLayout(c0);
   }
+  // CR LF at text, and the lines of printable ASCII after them, each ended by CR LF,
+  // while each scrolls the whole main screen: a host's lines drawn by one loop of the
+  // grid's (PrintLines). 0 where nothing prints plainly, for Execute.
+  std::size_t TakeLines(const std::uint8_t* text, std::size_t n) {
+    if (n < 2 || text[1] != '\n' || observer_ || insert_ || singleShift_ >= 0 ||
+        g_[static_cast<std::size_t>(gl_)] != Set::Ascii) {
+      return 0;
+    }
+    // The CR LF as Execute takes them, in new line mode too: the carriage is back.
+    CarriageReturn();
+    LineFeed();
+    last_ = 0;
+    // Lines are looked for where one may start, a line of text or an empty one.
+    if (n == 2 || !(detail::IsPrintableAscii(text[2]) || text[2] == '\r')) return 2;
+    if (row_ != bottom_ || top_ != 0 || bottom_ != Rows() - 1 || grid_.OnAlternateScreen()) return 2;
+    return 2 + PrintLines(text + 2, n - 2);
+  }
   void EscDispatch(const Intermediates& im, std::uint8_t final);
   void CsiDispatch(const Params& p, const Intermediates& im, std::uint8_t final);
   void PlainSgr(const std::uint16_t* values, int count);
@@ -199,6 +216,9 @@ class Terminal {
     PrintRunAnyhow(run, n);
   }
   void PrintRunAnyhow(const std::uint8_t* run, std::size_t n);
+  // Lines of printable ASCII from text, each ended by CR LF, with the cursor at the
+  // start of the bottom row, the bottom margin: the bytes taken.
+  std::size_t PrintLines(const std::uint8_t* text, std::size_t n);
   void PrintTranslated(const std::uint8_t* run, std::size_t n);
   // The controls other than carriage return and the line feeds.
   void ExecuteOther(std::uint8_t c0);

@@ -52,6 +52,72 @@ TEST(FuzzCorpus, EverySeedAndFormerFindingHolds) {
   }
 }
 
+// Streams of lines that scroll the screen, through every check of the receive path in
+// one batch and cut small. Lines at the last row are drawn by one loop of the grid's,
+// and in the classic emulation those with a screenful of lines after them in the batch
+// on the grid alone, the model only moving its rows (the later lines write every row
+// it shows): the model, the grid and the history must be what a byte at a time makes
+// of them, at the edges of that too.
+TEST(FuzzCorpus, LinesThatScrollAwayAgreeWithAByteAtATime) {
+  // `count` lines ended by CR LF, line k of `length(k)` printable characters.
+  const auto lines = [](int count, auto length) {
+    std::string out;
+    for (int k = 0; k < count; ++k) {
+      const int n = length(k);
+      for (int c = 0; c < n; ++c) out.push_back(static_cast<char>('!' + (k * 7 + c) % 94));
+      out += "\r\n";
+    }
+    return out;
+  };
+  const auto two = [](int) { return 2; };
+  const auto full = [](int) { return 80; };
+  // A screen of bold text, each line after an escape, so that none is taken ahead:
+  // what a row the model no longer needs shows until it is written again.
+  std::string bottom;
+  for (int r = 0; r < 25; ++r) bottom += "\x1b[1m" + lines(1, [r](int) { return 40 + r; });
+  bottom += "\x1b[0m";
+  struct Case {
+    const char* name;
+    std::string stream;
+  };
+  const Case cases[] = {
+      {"short lines from the top of a cleared screen",
+       "\x1b[2J\x1b[H" + lines(100, [](int k) { return k % 7; })},
+      {"as many lines as the screen has rows", bottom + lines(25, two)},
+      {"one line more", bottom + lines(26, two)},
+      {"two lines more", bottom + lines(27, two)},
+      {"empty lines", bottom + lines(60, [](int) { return 0; })},
+      {"lines of a full row, and one longer among them",
+       bottom + lines(40, full) + lines(1, [](int) { return 81; }) + lines(40, full)},
+      {"lines in colour", bottom + "\x1b[1;31m" + lines(70, two)},
+      {"ended by a lone carriage return, a lone line feed, an escape and a command",
+       bottom + lines(40, two) + "ab\rcd" + lines(40, two) + "ef\ngh" + lines(40, two) +
+           "\x1b[1m" + lines(40, two) + "\xff\xf1" + lines(40, two)},
+      {"a line cut off by the end", bottom + lines(40, two) + "abc"},
+      {"more lines than are looked at together", bottom + lines(2100, two)},
+      {"in a scroll region below the top row", bottom + "\x1b[5r" + lines(60, two)},
+      {"after a character of two bytes in UTF-8, wide in its cell",
+       bottom + "\xe4\xb8\xad\xc3\xa9" + lines(60, two)},
+      // The xterm emulation's modes that print or feed lines otherwise, which the
+      // classic terminal reads as escapes of its own.
+      {"on xterm's other screen", bottom + "\x1b[?1049h" + lines(60, two) + "\x1b[?1049l" + lines(60, two)},
+      {"in xterm's new line mode", bottom + "\x1b[20h" + lines(60, two)},
+      {"in xterm's insert mode", bottom + "\x1b[4h" + lines(60, two)},
+      {"in xterm's line drawing set", bottom + "\x1b(0" + lines(60, two)},
+      {"lines as wide as xterm's screen", bottom + lines(40, [](int k) { return 78 + k % 3; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Whole, in batches of 100 and of 4096 bytes, minimized, repainted after each batch.
+    for (const std::uint8_t flags : {0x00, 0x06, 0x07, 0x08, 0x46}) {
+      ByteString input{flags};
+      AppendText(input, c.stream);
+      const auto broken = RunInput(input.data(), input.size());
+      EXPECT_FALSE(broken) << "first byte " << int(flags) << ": " << *broken;
+    }
+  }
+}
+
 // The checks themselves: a fault planted in a rig is reported.
 TEST(FuzzChecks, CatchPlantedFaults) {
   struct Plant {

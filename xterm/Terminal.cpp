@@ -215,7 +215,7 @@ std::size_t Terminal::PrintUtf8(const std::uint8_t* text, std::size_t n) {
     if (ch <= 0xFF) {
       cells.Byte(col, static_cast<std::uint8_t>(ch));
     } else {
-      cells.PutCluster(col, Cluster{ch, {}}, width);
+      cells.PutCharacter(col, ch, width == 2);
     }
     last = ch;
     i += length;

@@ -29,6 +29,9 @@ namespace detail {
 // The widths of the Basic Multilingual Plane, nearly every character a host sends,
 // looked up rather than searched for.
 extern const std::array<std::uint8_t, 0x10000> kBmpWidths;
+// U+1F000 to U+1FFFF, where the emoji are, most of what hosts send beyond that plane.
+constexpr char32_t kSymbolsFirst = 0x1F000;
+extern const std::array<std::uint8_t, 0x1000> kSymbolWidths;
 int WidthBeyondBmp(char32_t ch);
 }  // namespace detail
 
@@ -39,6 +42,7 @@ inline int CellWidth(char32_t ch) {
   // Nothing below U+0300 joins or is wide: the common case costs one compare.
   if (ch < 0x300) return 1;
   if (ch < 0x10000) return detail::kBmpWidths[ch];
+  if (ch - detail::kSymbolsFirst < detail::kSymbolWidths.size()) return detail::kSymbolWidths[ch - detail::kSymbolsFirst];
   return detail::WidthBeyondBmp(ch);
 }
 

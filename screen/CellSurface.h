@@ -315,6 +315,13 @@ class CellSurface final : public Surface {
     printer.pen_ = CellBits(pen);
     return true;
   }
+  // The pen in force for a printer of StartPrinting's first form again, once colours or
+  // fonts changed and nothing else did: false, and `printer` to be dropped, when text
+  // is transparent now.
+  bool TakePen(RowPrinter& printer) const {
+    printer.pen_ = CellBits(pen_);
+    return opaque_;
+  }
   void InvertRect(int x, int y, int width, int height) override;
   void ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
                   PixelRect* update) override;

@@ -10,7 +10,6 @@
 #include "Surface.h"
 
 class QPainter;
-struct Cell;
 struct GridRow;
 
 // The glyphs each byte is drawn with, in each font style, placed on a cell of their

@@ -178,19 +178,19 @@ namespace {
 // none for one that ends the run.
 struct RunCharacter {
   char32_t Ch;
-  std::uint32_t Length;
   int Width;
+  const std::uint8_t* After;
 };
 [[gnu::always_inline]] inline RunCharacter TakeRunCharacter(const std::uint8_t* q, const std::uint8_t* end, int room) {
   const std::uint8_t b = *q;
-  if (b < 0x80) return {b, 1, detail::IsPrintableAscii(b) ? 1 : 0};
+  if (b < 0x80) return {b, detail::IsPrintableAscii(b) ? 1 : 0, q + 1};
   char32_t ch;
   const std::size_t length = charset::WholeUtf8Character(q, static_cast<std::size_t>(end - q), ch);
   // Cut short or ill-formed, a C1 control, a mark, or a wide character that does not
   // fit.
-  if (length == 0 || ch < 0xA0) return {ch, 0, 0};
+  if (length == 0 || ch < 0xA0) return {ch, 0, q};
   const int width = charset::CellWidth(ch);
-  return {ch, static_cast<std::uint32_t>(length), width <= room ? width : 0};
+  return {ch, width <= room ? width : 0, q + length};
 }
 }  // namespace
 
@@ -214,7 +214,8 @@ std::size_t Terminal::PrintUtf8(const std::uint8_t* text, std::size_t n) {
     const int to = col + next.Width;
     // Either end may cut a wide character in half; a cell that is neither half, the
     // usual one, is one test.
-    if (((cells.Flags(col) | cells.Flags(to - 1)) & (CellWideLeft | CellWideRight)) != 0) [[unlikely]] {
+    const std::uint8_t flags = next.Width == 2 ? cells.Flags(col) | cells.Flags(col + 1) : cells.Flags(col);
+    if ((flags & (CellWideLeft | CellWideRight)) != 0) [[unlikely]] {
       if ((col > 0 && (cells.Flags(col) & CellWideRight)) ||
           (to < columns && (cells.Flags(to - 1) & CellWideLeft))) {
         BlankCutHalves(row, col, to);
@@ -228,7 +229,7 @@ std::size_t Terminal::PrintUtf8(const std::uint8_t* text, std::size_t n) {
     } else {
       cells.PutCharacter(col, last, next.Width == 2);
     }
-    q += next.Length;
+    q = next.After;
     if (to == columns) {
       col_ = columns - 1;
       pendingWrap_ = true;

@@ -27,7 +27,14 @@ void ForEachCellCharacter(const GridRow& row, int col, Put&& put) {
   if (!(cell.Flags & CellCluster)) {
     put(CellByteCharacter(cell.Glyph));
   } else if (!(cell.Flags & CellWideRight)) {
-    ForEachClusterCharacter(row.ClusterAt(col), put);
+    // A character alone, nearly every cluster, straight from its unit: a Cluster built
+    // to be read at once stalled the finder on the loads of what it had just stored.
+    const char32_t unit = row.Units[static_cast<std::size_t>(col)];
+    if (GridRow::IsSurrogate(unit)) [[unlikely]] {
+      ForEachClusterCharacter(row.ClusterAt(col), put);
+    } else {
+      put(unit);
+    }
   }
 }
 

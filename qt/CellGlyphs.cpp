@@ -104,13 +104,15 @@ void CellGlyphs::Lay(int style, const QString& text, int cells, Entry& entry) {
   }
 }
 
-void CellGlyphs::Draw(QPainter& painter, int style, const Cell* cells, const Cluster* clusters,
-                      int count, QPointF origin) {
+void CellGlyphs::Draw(QPainter& painter, int style, const GridRow& row, int first, int count,
+                      QPointF origin) {
+  const Cell* const cells = row.Cells() + first;
+  const bool clusters = row.HasClusters();
   for (int i = 0; i < count; ++i) {
     const Cell& cell = cells[i];
     if (cell.Flags & CellWideRight) continue;  // drawn with its left half
     const Entry& entry = (cell.Flags & CellCluster) && clusters
-                             ? For(style, clusters[i], (cell.Flags & CellWideLeft) ? 2 : 1)
+                             ? For(style, row.ClusterAt(first + i), (cell.Flags & CellWideLeft) ? 2 : 1)
                              : For(style, cell.Glyph);
     const qreal x = origin.x() + i * cellWidth_;
     for (const Placed& placed : entry.glyphs) {

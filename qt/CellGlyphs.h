@@ -10,7 +10,7 @@
 #include "Surface.h"
 
 class QPainter;
-struct Cell;
+struct GridRow;
 
 // The glyphs each byte is drawn with, in each font style, placed on a cell of their
 // own. Each byte takes one cell, so a row is painted by putting every cell's glyphs at
@@ -33,10 +33,10 @@ class CellGlyphs {
 
   CellGlyphs(const QFont& font, int cellWidth);
 
-  // Draws the glyphs of `count` cells in the pen of `painter`, the first cell's left
-  // edge at origin.x() and the baseline at origin.y(). One draw call per font used.
-  // `clusters` are those of the cells (null when none of the row's cells holds one).
-  void Draw(QPainter& painter, int style, const Cell* cells, const Cluster* clusters, int count,
+  // Draws the glyphs of `count` cells of `row` from `first` on in the pen of `painter`,
+  // the first cell's left edge at origin.x() and the baseline at origin.y(). One draw
+  // call per font used. The row is settled.
+  void Draw(QPainter& painter, int style, const GridRow& row, int first, int count,
             QPointF origin);
 
  private:

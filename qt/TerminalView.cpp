@@ -162,7 +162,6 @@ void TerminalView::PaintRow(QPainter& painter, const GridRow& row, int y) {
   const int w = surface_.CellWidth();
   const int h = surface_.CellHeight();
   const Cell* cells = row.Cells();
-  const Cluster* clusters = row.Clusters.get();
   // A line of the history narrower than the screen is blank past its end.
   const int columns = std::min<int>(row.Width, surface_.Columns());
   if (columns < surface_.Columns()) {
@@ -199,8 +198,7 @@ void TerminalView::PaintRow(QPainter& painter, const GridRow& row, int y) {
     const int style = first.Flags & (FontBold | FontItalic);
     const int baseline = y * h + ascent_;
     painter.setPen(fg);
-    glyphs_.Draw(painter, style, &cells[start], clusters ? clusters + start : nullptr,
-                 end - start, QPointF(start * w, baseline));
+    glyphs_.Draw(painter, style, row, start, end - start, QPointF(start * w, baseline));
     if (first.Flags & FontUnderline) {
       const auto [top, thickness] = underlines_[static_cast<std::size_t>(style)];
       painter.fillRect(QRectF(start * w, baseline + top, (end - start) * w, thickness), fg);

@@ -1,9 +1,98 @@
 #include "CellSurface.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstring>
 
 #include "CellText.h"
+
+void GridRow::SetRare(int col, const Cluster& cluster, bool wide) {
+  char16_t* const units = Units.get() + col;
+  // What the cells named before is theirs no more.
+  units[0] = 0;
+  if (wide) units[1] = 0;
+  const char32_t ch = cluster.Ch;
+  if ((cluster.Marks[0] | cluster.Marks[1]) == 0) {
+    if (ch >= HighUnit + 0x800 && ch <= 0xFFFF) {
+      units[0] = static_cast<char16_t>(ch);
+      return;
+    }
+    if (wide && ch > 0xFFFF && ch <= 0x10FFFF) {
+      units[0] = static_cast<char16_t>(HighUnit + ((ch - 0x10000) >> 10));
+      units[1] = static_cast<char16_t>(SpillUnit + ((ch - 0x10000) & 0x3FF));
+      return;
+    }
+  }
+  if (Spilled == SpillRoom) MakeSpillRoom();
+  Spill[Spilled] = cluster;
+  units[0] = static_cast<char16_t>(SpillUnit + Spilled++);
+}
+
+Cluster GridRow::SurrogateAt(int col) const {
+  const char32_t unit = Units[static_cast<std::size_t>(col)];
+  if (unit >= SpillUnit) {
+    // Only a cell that shows no cluster any more can name a place past those in use.
+    const std::size_t at = unit - SpillUnit;
+    return at < Spilled ? Spill[at] : Cluster{};
+  }
+  // The first of a pair, which writing puts only where the right half has room.
+  const char32_t low = col + 1 < Capacity ? Units[static_cast<std::size_t>(col) + 1] : 0;
+  if (low - SpillUnit >= 0x400) return Cluster{};
+  return Cluster{0x10000 + ((unit - HighUnit) << 10) + (low - SpillUnit)};
+}
+
+void GridRow::MakeSpillRoom() {
+  // The places that cells showing a cluster still name, kept in order and moved down
+  // over the others; a cell's unit outlives its cluster where bytes or a blank took the
+  // cell, it moved off the row, or the row came back from the history for new text.
+  const int shown = std::min(Filled, Width);
+  const Cell* const cells = Cells();
+  const auto place = [&](int c) {
+    const char32_t unit = Units[static_cast<std::size_t>(c)];
+    const bool named = (cells[c].Flags & (CellCluster | CellWideRight)) == CellCluster &&
+                       unit >= SpillUnit && unit - SpillUnit < Spilled;
+    return named ? static_cast<int>(unit - SpillUnit) : -1;
+  };
+  std::bitset<MaxSpilled> named;
+  for (int c = 0; c < shown; ++c) {
+    if (const int at = place(c); at >= 0) named.set(static_cast<std::size_t>(at));
+  }
+  std::array<std::uint16_t, MaxSpilled> renamed;
+  int kept = 0;
+  for (int at = 0; at < Spilled; ++at) {
+    if (!named[static_cast<std::size_t>(at)]) continue;
+    renamed[static_cast<std::size_t>(at)] = static_cast<std::uint16_t>(kept);
+    Spill[static_cast<std::size_t>(kept++)] = Spill[static_cast<std::size_t>(at)];
+  }
+  for (int c = 0; c < shown; ++c) {
+    if (const int at = place(c); at >= 0) {
+      Units[static_cast<std::size_t>(c)] = static_cast<char16_t>(SpillUnit + renamed[static_cast<std::size_t>(at)]);
+    }
+  }
+  Spilled = static_cast<std::uint16_t>(kept);
+  // At most half full after the move, so that the next look is as many spills away
+  // as are kept; the cell being written named nothing, so one more always fits.
+  if (2 * (kept + 1) <= SpillRoom) return;
+  const int room = std::min(2 * (kept + 1), MaxSpilled);
+  auto wider = std::make_unique<Cluster[]>(static_cast<std::size_t>(room));
+  std::copy(Spill.get(), Spill.get() + kept, wider.get());
+  Spill = std::move(wider);
+  SpillRoom = static_cast<std::uint16_t>(room);
+}
+
+void GridRow::CopyClustersOf(const GridRow& other) {
+  if (!other.Units) return;
+  MakeClusters();
+  // All of its units: a wide character's right half may lie past its width.
+  std::copy(other.Units.get(), other.Units.get() + std::min(other.Capacity, Capacity), Units.get());
+  if (other.SpillRoom > 0) {
+    Spill = std::make_unique<Cluster[]>(other.SpillRoom);
+    std::copy(other.Spill.get(), other.Spill.get() + other.Spilled, Spill.get());
+  }
+  Spilled = other.Spilled;
+  SpillRoom = other.SpillRoom;
+}
 
 CellSurface::CellSurface(int cellWidth, int cellHeight)
     : unitWidth_(std::clamp(cellWidth, 1, MaxCellSize)),
@@ -244,12 +333,13 @@ void CellSurface::RowLeftUndrawn(const std::uint8_t* text, const Cluster* cluste
       continue;
     }
     // Byte 0 is never printed: the cell's character is its cluster.
-    top.MakeClusters();
-    top.ClusterAt(c) = clusters[c];
     cell.Glyph = 0;
     const bool rightHalf = clusters[c].Ch == 0;
     const bool leftHalf =
         !rightHalf && c + 1 < count && text[c + 1] == 0 && clusters[c + 1].Ch == 0;
+    // A right half's unit is its left half's to write.
+    top.MakeClusters();
+    if (!rightHalf) top.SetCluster(c, clusters[c], leftHalf && c + 1 < columns_);
     const std::uint8_t half = rightHalf ? CellWideRight : leftHalf ? CellWideLeft : 0;
     cell.Flags = static_cast<std::uint8_t>(CellCluster | half);
   }
@@ -296,8 +386,8 @@ void CellSurface::InsertCells(int row, int col, int count, const Cell& blank) {
   Cell* cells = grid.Cells();
   std::memmove(static_cast<void*>(cells + col + n), cells + col,
                sizeof(Cell) * static_cast<std::size_t>(columns_ - col - n));
-  if (grid.Clusters) {
-    std::move_backward(&grid.ClusterAt(col), &grid.ClusterAt(columns_ - n), &grid.ClusterAt(columns_ - n) + n);
+  if (char16_t* const units = grid.Units.get()) {
+    std::move_backward(units + col, units + columns_ - n, units + columns_);
   }
   FillCells(cells + col, n, CellBits(blank));
 }
@@ -309,8 +399,8 @@ void CellSurface::DeleteCells(int row, int col, int count, const Cell& blank) {
   Cell* cells = grid.Cells();
   std::memmove(static_cast<void*>(cells + col), cells + col + n,
                sizeof(Cell) * static_cast<std::size_t>(columns_ - col - n));
-  if (grid.Clusters) {
-    std::move(&grid.ClusterAt(col + n), &grid.ClusterAt(columns_ - 1) + 1, &grid.ClusterAt(col));
+  if (char16_t* const units = grid.Units.get()) {
+    std::move(units + col + n, units + columns_, units + col);
   }
   grid.FillFrom(columns_ - n, blank);
 }
@@ -420,10 +510,7 @@ void CellSurface::Resize(int columns, int rows, int pushed, int pulled, const Ce
         GridRow* wider = store_.Take(columns, blank);
         wider->Settle();
         std::memcpy(static_cast<void*>(wider->Cells()), row->Cells(), sizeof(Cell) * row->Width);
-        if (row->Clusters) {
-          wider->MakeClusters();
-          std::copy(row->Clusters.get(), row->Clusters.get() + row->Width, wider->Clusters.get());
-        }
+        wider->CopyClustersOf(*row);
         wider->Width = row->Width;
         store_.Give(row);
         row = wider;

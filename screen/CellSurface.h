@@ -59,7 +59,7 @@ inline void FillCells(Cell* at, int n, std::uint64_t bits) {
   for (; i < n; ++i) StoreCell(at + i, bits);
 }
 
-// A row of cells, and the clusters of those that hold one, made when the row first
+// A row of cells, and the clusters of those that hold one, kept when the row first
 // gets one: a session in Windows-1252 never does. The cells follow the row in memory
 // (RowStore makes rows with room for `Capacity` of them), so reaching a cell costs no
 // more than if they were a member array. Rows move between the screen and the history
@@ -82,17 +82,66 @@ struct alignas(64) GridRow {
   // both, on the path of every character; 0 until the grid makes it so.
   std::uint16_t Ready = 0;
   std::uint32_t Slab = 0;  // RowStore's
+  // Spilled clusters in use, and room for them (see Units).
+  std::uint16_t Spilled = 0;
+  std::uint16_t SpillRoom = 0;
   Cell Fill{};
-  std::unique_ptr<Cluster[]> Clusters;  // Capacity of them, or none
+  // A cluster a cell, in 16 bits: nearly every one is a character of the Basic
+  // Multilingual Plane without marks, which stands for itself. A wide character beyond
+  // that plane without marks (an emoji) takes its two cells' units as UTF-16 does, the
+  // right half's unit being its own otherwise unused one. Any other cluster (with marks,
+  // or one cell wide from beyond the plane) is kept whole in Spill and named by
+  // SpillUnit + its place there. Surrogates are never characters here: UTF-8 carries
+  // none. A full history of UTF-8 text held 9.8 MB of 12-byte clusters before, these
+  // 1.8 MB.
+  std::unique_ptr<char16_t[]> Units;  // Capacity of them, or none
+  std::unique_ptr<Cluster[]> Spill;   // SpillRoom of them
+
+  static constexpr char32_t HighUnit = 0xD800;  // up to the low ones: a pair's first
+  static constexpr char32_t SpillUnit = 0xDC00;
+  static constexpr int MaxSpilled = 0x400;  // the widest row's cells
+  static constexpr bool IsSurrogate(char32_t unit) { return unit - HighUnit < 0x800; }
 
   Cell* Cells() { return reinterpret_cast<Cell*>(this + 1); }
   const Cell* Cells() const { return reinterpret_cast<const Cell*>(this + 1); }
-  // The cluster of a cell; the row has them.
-  Cluster& ClusterAt(int col) { return Clusters[static_cast<std::size_t>(col)]; }
-  const Cluster& ClusterAt(int col) const { return Clusters[static_cast<std::size_t>(col)]; }
-  void MakeClusters() {
-    if (!Clusters) Clusters = std::make_unique<Cluster[]>(Capacity);
+  bool HasClusters() const { return Units != nullptr; }
+  // The cluster of a cell that shows one (CellCluster, not a right half); the row has
+  // clusters.
+  Cluster ClusterAt(int col) const {
+    const char32_t unit = Units[static_cast<std::size_t>(col)];
+    if (!IsSurrogate(unit)) [[likely]] return Cluster{unit};
+    return SurrogateAt(col);
   }
+  // A cell's cluster, and with `wide` its right half's (Ch 0): a character alone, as
+  // printing gives it, or any cluster. The row has clusters (MakeClusters).
+  void SetCharacter(int col, char32_t ch, bool wide) {
+    if (ch < HighUnit) [[likely]] {
+      char16_t* const units = Units.get() + col;
+      units[0] = static_cast<char16_t>(ch);
+      if (wide) units[1] = 0;
+    } else {
+      SetRare(col, Cluster{ch}, wide);
+    }
+  }
+  void SetCluster(int col, const Cluster& cluster, bool wide) {
+    if (cluster.Ch < HighUnit && (cluster.Marks[0] | cluster.Marks[1]) == 0) [[likely]] {
+      SetCharacter(col, cluster.Ch, wide);
+    } else {
+      SetRare(col, cluster, wide);
+    }
+  }
+  char16_t* MakeClusters() {
+    if (!Units) [[unlikely]] Units = std::make_unique<char16_t[]>(Capacity);
+    return Units.get();
+  }
+  // Drops the clusters and their memory: the row's cells hold none.
+  void DropClusters() {
+    Units.reset();
+    Spill.reset();
+    Spilled = SpillRoom = 0;
+  }
+  // The clusters of `other`'s cells, copied into this row's, which has room for them.
+  void CopyClustersOf(const GridRow& other);
 
   // Writes the fill into the cells before `to` that still wait for it.
   void FillTo(int to) {
@@ -113,6 +162,15 @@ struct alignas(64) GridRow {
     Filled = static_cast<std::uint16_t>(col);
     if (Ready > Filled) Ready = Filled;
   }
+
+ private:
+  // What SetCluster leaves to the rare cases: the cluster beyond the plane, from the
+  // surrogates up, or with marks.
+  [[gnu::noinline]] void SetRare(int col, const Cluster& cluster, bool wide);
+  Cluster SurrogateAt(int col) const;
+  // Room for one more spilled cluster: those no cell names any more, left by what
+  // replaced their cells, go first. Only a row that spills pays for the look.
+  void MakeSpillRoom();
 };
 static_assert(sizeof(GridRow) == 64, "the cells start on the cache line after the row's own");
 
@@ -201,15 +259,34 @@ class CellSurface final : public Surface {
     void Byte(int col, std::uint8_t b) const { StoreCell(cells_ + col, pen_ | b); }
     // A cell's flags as they stand: the row is written through.
     std::uint8_t Flags(int col) const { return cells_[col].Flags; }
-    void PutCluster(int col, const Cluster& cluster, int width) const {
-      row_->MakeClusters();
-      StoreCluster(cells_ + col, row_->Clusters.get() + col, pen_, cluster, width == 2);
+    void PutCluster(int col, const Cluster& cluster, int width) {
+      const bool wide = width == 2;
+      StoreClusterCells(cells_ + col, pen_, wide);
+      Units();
+      row_->SetCluster(col, cluster, wide);
+    }
+    // The cluster of a character alone, as PutCluster writes it.
+    void PutCharacter(int col, char32_t ch, bool wide) {
+      StoreClusterCells(cells_ + col, pen_, wide);
+      char16_t* const units = Units() + col;
+      if (ch < GridRow::HighUnit) [[likely]] {
+        units[0] = static_cast<char16_t>(ch);
+        if (wide) units[1] = 0;
+      } else {
+        row_->SetCharacter(col, ch, wide);
+      }
     }
 
    private:
     friend class CellSurface;
+    // Made on the first cluster: a row of bytes alone keeps none.
+    char16_t* Units() {
+      if (!units_) [[unlikely]] units_ = row_->MakeClusters();
+      return units_;
+    }
     GridRow* row_ = nullptr;
     Cell* cells_ = nullptr;
+    char16_t* units_ = nullptr;
     std::uint64_t pen_ = 0;
   };
   // Makes `printer` print into screen row `row`, for characters from column 0 to
@@ -226,13 +303,24 @@ class CellSurface final : public Surface {
     }
     GridRow& grid = *screen_[row];
     MarkDirty(row);
+    // Every cell shows the fill, a scroll's new row the usual one: what the row spilled
+    // before is no one's, and need not be looked for when it spills again.
+    if (grid.Filled == 0) grid.Spilled = 0;
     grid.Settle();
     // Marked, and written through: TextOut there is only a store now.
     grid.Ready = grid.Filled;
     printer.row_ = &grid;
     printer.cells_ = grid.Cells();
+    printer.units_ = grid.Units.get();
     printer.pen_ = CellBits(pen);
     return true;
+  }
+  // The pen in force for a printer of StartPrinting's first form again, once colours or
+  // fonts changed and nothing else did: false, and `printer` to be dropped, when text
+  // is transparent now.
+  bool TakePen(RowPrinter& printer) const {
+    printer.pen_ = CellBits(pen_);
+    return opaque_;
   }
   void InvertRect(int x, int y, int width, int height) override;
   void ScrollRect(int dy, const PixelRect& scroll, const PixelRect& clip,
@@ -418,19 +506,23 @@ class CellSurface final : public Surface {
   }
   // A cluster's cell, or both cells of a wide one, in the pen's colours and fonts (a
   // cell's bits, glyph ignored): the cell's kind goes into its flags, which are the low
-  // seven bits of the second byte.
-  static void StoreCluster(Cell* cells, Cluster* clusters, std::uint64_t pen,
-                           const Cluster& cluster, bool wide) {
+  // seven bits of the second byte. The row's units are the caller's to write.
+  static void StoreClusterCells(Cell* cells, std::uint64_t pen, bool wide) {
     const std::uint64_t bits = pen & ~std::uint64_t{0xFF};
     const auto flagged = [bits](std::uint8_t flags) { return bits | std::uint64_t{flags} << 8; };
     if (wide) {
       StoreCell(cells, flagged(CellCluster | CellWideLeft));
       StoreCell(cells + 1, flagged(CellCluster | CellWideRight));
-      clusters[1] = Cluster{};
     } else {
       StoreCell(cells, flagged(CellCluster));
     }
-    clusters[0] = cluster;
+  }
+  // Those cells and their clusters, the right half's Ch 0.
+  static void StoreCluster(GridRow& row, int col, std::uint64_t pen, const Cluster& cluster,
+                           bool wide) {
+    StoreClusterCells(row.Cells() + col, pen, wide);
+    row.MakeClusters();
+    row.SetCluster(col, cluster, wide);
   }
   // Marks the row dirty and writes the fill into its cells through `col`: the
   // first sixteen, all that a short line needs, or else the whole row.
@@ -546,15 +638,14 @@ inline void CellSurface::ClusterOut(int col, int row, const Cluster& cluster, in
 
 inline void CellSurface::WriteCluster(GridRow& grid, int col, const Cluster& cluster, int width,
                                       const Cell& pen, bool keepBack) const {
-  grid.MakeClusters();
   const bool wide = width == 2 && col + 1 < columns_;
   Cell* const cells = grid.Cells() + col;
   if (!keepBack) [[likely]] {
-    StoreCluster(cells, grid.Clusters.get() + col, CellBits(pen), cluster, wide);
+    StoreCluster(grid, col, CellBits(pen), cluster, wide);
     return;
   }
   const Color backs[2] = {cells[0].Back, wide ? cells[1].Back : Color{}};
-  StoreCluster(cells, grid.Clusters.get() + col, CellBits(pen), cluster, wide);
+  StoreCluster(grid, col, CellBits(pen), cluster, wide);
   cells[0].Back = backs[0];
   if (wide) cells[1].Back = backs[1];
 }

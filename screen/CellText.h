@@ -20,20 +20,25 @@ void ForEachClusterCharacter(const Cluster& cluster, Put&& put) {
   }
 }
 
-// Calls put(ch) for each character `cell` shows; `cluster` is its row's cluster for
-// the cell, read only when the cell holds one.
+// Calls put(ch) for each character the cell at `col` of `row` shows; the row is settled.
 template <class Put>
-void ForEachCellCharacter(const Cell& cell, const Cluster* cluster, Put&& put) {
+void ForEachCellCharacter(const GridRow& row, int col, Put&& put) {
+  const Cell& cell = row.Cells()[col];
   if (!(cell.Flags & CellCluster)) {
     put(CellByteCharacter(cell.Glyph));
   } else if (!(cell.Flags & CellWideRight)) {
-    ForEachClusterCharacter(*cluster, put);
+    // A character alone, nearly every cluster, straight from its unit: a Cluster built
+    // to be read at once stalled the finder on the loads of what it had just stored.
+    const char32_t unit = row.Units[static_cast<std::size_t>(col)];
+    if (GridRow::IsSurrogate(unit)) [[unlikely]] {
+      ForEachClusterCharacter(row.ClusterAt(col), put);
+    } else {
+      put(unit);
+    }
   }
 }
 
 // Appends the characters the cell at `col` of `row` shows; the row is settled.
 inline void AppendCellCharacters(const GridRow& row, int col, std::u32string& text) {
-  const Cluster* cluster = row.Clusters ? &row.ClusterAt(col) : nullptr;
-  ForEachCellCharacter(row.Cells()[col], cluster,
-                       [&text](char32_t ch) { text.push_back(ch); });
+  ForEachCellCharacter(row, col, [&text](char32_t ch) { text.push_back(ch); });
 }

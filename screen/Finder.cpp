@@ -226,7 +226,7 @@ void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
   const Cell* cells = row.Cells();
   const ByteTable& shown = ShownBytes(!matchCase_);
   // Without clusters each cell is one character, and a character's index is its cell.
-  const bool byCell = !row.Clusters;
+  const bool byCell = !row.HasClusters();
   std::size_t length = 0;
   if (byCell) {
     for (int c = 0; c < columns; ++c) text_[static_cast<std::size_t>(c)] = shown[cells[c].Glyph];
@@ -245,7 +245,7 @@ void Finder::SearchRow(const GridRow& row, std::uint64_t line) {
         text[length++] = shown[cell.Glyph];  // the same character, from the table
         continue;
       }
-      ForEachCellCharacter(cell, &row.ClusterAt(c), [&](char32_t ch) {
+      ForEachCellCharacter(row, c, [&](char32_t ch) {
         unstable |= unicode::NfcUnstable(ch);
         cellOf[length] = cell16;
         text[length++] = matchCase_ ? ch : casefold::Fold(ch);

@@ -74,7 +74,7 @@ void RowStore::Widen(int width) {
 void RowStore::Retire(GridRow* row) {
   Slab& slab = slabs_[row->Slab];
   // The row stays constructed until its slab goes: only what it holds goes now.
-  row->Clusters.reset();
+  row->DropClusters();
   if (++slab.retired < slab.count) return;
   std::free(slab.memory);
   slab.memory = nullptr;
@@ -84,10 +84,14 @@ void RowStore::MakeSlab() {
   const std::size_t stride = RowBytes(capacity_);
   // A screen or two first, then twice as many each time, up to what fills a huge
   // page: a window that keeps no history holds no more than it shows.
-  const std::size_t count = std::min(nextSlabRows_, std::max<std::size_t>(kHugePage / stride, 1));
+  std::size_t count = std::min(nextSlabRows_, std::max<std::size_t>(kHugePage / stride, 1));
   nextSlabRows_ = std::min(nextSlabRows_ * 2, std::max<std::size_t>(kHugePage / stride, 1));
   const std::size_t align = count * stride * 2 > kHugePage ? kHugePage : kPage;
   const std::size_t bytes = (count * stride + align - 1) / align * align;
+  // The pages are held whole once touched, a huge one too: rows fill what the rounding
+  // adds. A history of 10,000 lines of 80 columns took a fourth huge page before, for
+  // the last 62 of its rows.
+  count = bytes / stride;
   void* memory = std::aligned_alloc(align, bytes);
   if (!memory) throw std::bad_alloc();
   // A freed slab's place is taken again, so that the list stays as long as the

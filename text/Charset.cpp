@@ -73,6 +73,12 @@ const std::array<std::uint8_t, 0x10000> kBmpWidths = [] {
   return widths;
 }();
 
+const std::array<std::uint8_t, 0x1000> kSymbolWidths = [] {
+  std::array<std::uint8_t, 0x1000> widths{};
+  for (char32_t i = 0; i < widths.size(); ++i) widths[i] = static_cast<std::uint8_t>(WidthFromTables(kSymbolsFirst + i));
+  return widths;
+}();
+
 int WidthBeyondBmp(char32_t ch) { return WidthFromTables(ch); }
 }  // namespace detail
 

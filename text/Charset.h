@@ -29,6 +29,9 @@ namespace detail {
 // The widths of the Basic Multilingual Plane, nearly every character a host sends,
 // looked up rather than searched for.
 extern const std::array<std::uint8_t, 0x10000> kBmpWidths;
+// U+1F000 to U+1FFFF, where the emoji are, most of what hosts send beyond that plane.
+constexpr char32_t kSymbolsFirst = 0x1F000;
+extern const std::array<std::uint8_t, 0x1000> kSymbolWidths;
 int WidthBeyondBmp(char32_t ch);
 }  // namespace detail
 
@@ -39,6 +42,7 @@ inline int CellWidth(char32_t ch) {
   // Nothing below U+0300 joins or is wide: the common case costs one compare.
   if (ch < 0x300) return 1;
   if (ch < 0x10000) return detail::kBmpWidths[ch];
+  if (ch - detail::kSymbolsFirst < detail::kSymbolWidths.size()) return detail::kSymbolWidths[ch - detail::kSymbolsFirst];
   return detail::WidthBeyondBmp(ch);
 }
 
@@ -144,23 +148,22 @@ class Utf8Decoder {
 // decoder's: no overlong form, surrogate or code point above U+10FFFF. For a run of
 // text decoded where it stands.
 inline std::size_t WholeUtf8Character(const std::uint8_t* p, std::size_t n, char32_t& ch) {
-  const std::uint8_t b = p[0];
-  const auto continues = [](std::uint8_t c) { return (c & 0xC0) == 0x80; };
-  if (b < 0xC2) return 0;
+  const std::uint32_t b = p[0];
+  // A continuation byte, 0x80 to 0xBF, becomes its six bits; any other byte more.
+  const auto bits = [p](std::size_t k) { return std::uint32_t{p[k]} ^ 0x80u; };
   if (b < 0xE0) {
-    if (n < 2 || !continues(p[1])) return 0;
-    ch = (char32_t{b & 0x1Fu} << 6) | (p[1] & 0x3Fu);
+    if (b < 0xC2 || n < 2 || bits(1) > 0x3F) return 0;
+    ch = (b & 0x1Fu) << 6 | bits(1);
     return 2;
   }
   if (b < 0xF0) {
-    if (n < 3 || !continues(p[1]) || !continues(p[2])) return 0;
-    ch = (char32_t{b & 0x0Fu} << 12) | (char32_t{p[1] & 0x3Fu} << 6) | (p[2] & 0x3Fu);
-    if (ch < 0x800 || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
+    if (n < 3 || (bits(1) | bits(2)) > 0x3F) return 0;
+    ch = (b & 0x0Fu) << 12 | bits(1) << 6 | bits(2);
+    if (ch < 0x800 || ch - 0xD800 < 0x800) return 0;
     return 3;
   }
-  if (b > 0xF4 || n < 4 || !continues(p[1]) || !continues(p[2]) || !continues(p[3])) return 0;
-  ch = (char32_t{b & 0x07u} << 18) | (char32_t{p[1] & 0x3Fu} << 12) |
-       (char32_t{p[2] & 0x3Fu} << 6) | (p[3] & 0x3Fu);
+  if (b > 0xF4 || n < 4 || (bits(1) | bits(2) | bits(3)) > 0x3F) return 0;
+  ch = (b & 0x07u) << 18 | bits(1) << 12 | bits(2) << 6 | bits(3);
   if (ch < 0x10000 || ch > 0x10FFFF) return 0;
   return 4;
 }

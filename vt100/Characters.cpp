@@ -116,10 +116,7 @@ template <class Draw>
     at.Text[col + 1] = ClusterByte;
     at.Rest[col + 1] = Cluster{};  // Ch 0: the right half
     at.Attrs[col + 1] = attr;
-    if (!wideShown_) {
-      wideShown_ = true;
-      UpdatePrintSpan();
-    }
+    NoteWideRow(at.Row);
   }
 }
 
@@ -153,104 +150,209 @@ Terminal::CharsetStep Terminal::ProcessInCharset(const std::uint8_t* p, std::siz
 template Terminal::CharsetStep Terminal::ProcessInCharset<false>(const std::uint8_t*, std::size_t);
 template Terminal::CharsetStep Terminal::ProcessInCharset<true>(const std::uint8_t*, std::size_t);
 
+namespace {
+// How a run of UTF-8 text draws (Terminal::PrintUtf8RunOn): into the grid's rows by
+// cells, or on any surface by pixels, from Start(row) on. Handed over by value, so
+// that the stores into the model's bytes, which may alias anything the run can reach,
+// cannot make it read its row's cells and pen again after each.
+struct GridRun {
+  CellSurface::RowPrinter cells;
+  CellSurface* grid;
+  bool Start(int row) { return grid->StartPrinting(row, Columns, cells); }
+  void Byte(int col, std::uint8_t b) { cells.Byte(col, b); }
+  void Character(int col, char32_t ch, int width) { cells.PutCharacter(col, ch, width == 2); }
+  bool Repen() { return grid->TakePen(cells); }
+};
+struct SurfaceRun {
+  Surface* surface;
+  const std::int32_t* cellX;
+  const std::int32_t* cellY;
+  std::int32_t y = 0;
+  bool Start(int row) {
+    y = cellY[row];
+    return true;
+  }
+  void Byte(int col, const std::uint8_t& b) const {
+    if (!surface->IsMinimized()) surface->TextOut(cellX[col], y, &b, 1);
+  }
+  void Character(int col, char32_t ch, int width) const {
+    if (!surface->IsMinimized()) surface->CharacterOut(cellX[col], y, Cluster{ch}, width);
+  }
+  static bool Repen() { return true; }
+};
+}  // namespace
+
 template <bool Observed>
 std::size_t Terminal::PrintUtf8Run(const std::uint8_t* p, std::size_t n) {
-  const int row = CursorRow;
-  CellSurface::RowPrinter cells;
-  if (!surface_.IsMinimized() && grid_ && grid_->StartPrinting(row, Columns, cells)) [[likely]] {
-    return PrintUtf8RunOn<Observed>(
-        p, n, [&cells](int col, std::uint8_t b) { cells.Byte(col, b); },
-        [&cells](int col, const Cluster& cluster, int width) {
-          cells.PutCluster(col, cluster, width);
-        });
+  GridRun run{{}, grid_};
+  if (!surface_.IsMinimized() && grid_ && run.Start(CursorRow)) [[likely]] {
+    return PrintUtf8RunOn<Observed>(p, n, run);
   }
-  return PrintUtf8RunOn<Observed>(
-      p, n,
-      [this, row](int col, const std::uint8_t& b) {
-        if (!surface_.IsMinimized()) surface_.TextOut(cellX_[col], cellY_[row], &b, 1);
-      },
-      [this, row](int col, const Cluster& cluster, int width) {
-        if (surface_.IsMinimized()) return;
-        surface_.CharacterOut(cellX_[col], cellY_[row], cluster, width);
-      });
+  SurfaceRun drawn{&surface_, cellX_.data(), cellY_.data()};
+  drawn.Start(CursorRow);
+  return PrintUtf8RunOn<Observed>(p, n, drawn);
 }
 
-// What ProcessByteInCharset and the short way do to each byte, with the cursor's column
-// in a register: CursorCol is written back before anything else reads it.
-template <bool Observed, class DrawByte, class DrawCluster>
-std::size_t Terminal::PrintUtf8RunOn(const std::uint8_t* p, std::size_t n, const DrawByte& drawByte,
-                                     const DrawCluster& drawCluster) {
+// What ProcessByteInCharset and the short way do to each byte, and where no one
+// observes what whole escape sequences of colours do (TakeWholeEscape) and carriage
+// return and line feed, with the cursor's column, the row's cells and what is known of
+// the row in registers: anything that goes through the terminal's own state gets the
+// cursor first and is read back after.
+template <bool Observed, class Draw>
+std::size_t Terminal::PrintUtf8RunOn(const std::uint8_t* p, std::size_t n, Draw draw) {
   const auto print = [this](char32_t ch) { PrintCharacter(ch); };
-  const ModelRow at = ModelRowAt(CursorRow);
-  const std::uint8_t attr = CurrentAttr;
-  int col = CursorCol;
-  std::size_t i = 0;
-  while (i < n) {
-    const std::uint8_t b = p[i];
-    if (b < 0x80) {
-      if (b < 32) break;
-      if (decoder_.InSequence()) [[unlikely]] {
+  // A character of several bytes open in the decoder takes the bytes that go on with
+  // it; while one is open the whole characters of the loop below are not looked for.
+  // No local of the loop is captured by reference, which would keep it out of the
+  // registers.
+  const auto feed = [this, print](const std::uint8_t* from, const std::uint8_t* to) {
+    do {
+      decoder_.Feed(*from++, print);
+    } while (from != to && *from >= 0x80 && *from != 255 && decoder_.InSequence());
+    return from;
+  };
+  const std::uint8_t* q = p;
+  const std::uint8_t* const end = p + n;
+  if (decoder_.InSequence() && *q >= 0x80 && *q != 255) q = feed(q, end);
+  // A row at a time: a line feed goes on into the next.
+  for (bool nextRow = true; nextRow;) {
+    nextRow = false;
+    const int row = CursorRow;
+    std::uint8_t* const text = ScreenText[row].data();
+    Cluster* const rest = ScreenText.Rest(row).data();
+    std::uint8_t* const attrs = ScreenAttr[row].data();
+    const std::uint32_t rowBit = std::uint32_t{1} << ScreenText.SlotOf(static_cast<std::size_t>(row));
+    std::uint8_t attr = CurrentAttr;
+    int col = CursorCol;
+    // Whether the row may hold a wide character: only then can printing cut one in
+    // half (BlankCutHalves).
+    bool wide = wideRows_ & rowBit;
+    bool open = decoder_.InSequence();
+    while (q != end) {
+      const std::uint8_t b = *q;
+      if (b >= 0x80) {
+        char32_t ch;
+        const std::size_t length = charset::WholeUtf8Character(q, static_cast<std::size_t>(end - q), ch);
+        if (length == 0) [[unlikely]] {
+          if (b == 255) break;
+          CursorCol = static_cast<std::int16_t>(col);
+          q = feed(q, end);
+          col = CursorCol;
+          open = decoder_.InSequence();
+          wide = wideRows_ & rowBit;
+          continue;
+        }
+        // As PrintCharacter and PlaceCluster. Without an observer on this path there
+        // is no one to tell (ProcessInCharset).
+        if constexpr (Observed) NotePrinted(ch);
+        q += length;
+        const int width = charset::CellWidth(ch);
+        if (width == 1 || (width == 2 && col == Columns - 1)) [[likely]] {
+          // No wrap: a wide character that does not fit takes the last cell as U+FFFD.
+          if (width == 2) ch = charset::Replacement;
+          // Only a cluster's cell can be half of a wide character.
+          if (wide && text[col] == ClusterByte) BlankCutHalves(col, row, 1);
+          draw.Character(col, ch, 1);
+          text[col] = ClusterByte;
+          rest[col].Ch = ch;
+          rest[col].Marks = {};
+          attrs[col] = attr;
+          if (col != Columns - 1) ++col;
+        } else if (width == 2) {
+          if (wide && (text[col] == ClusterByte || text[col + 1] == ClusterByte)) BlankCutHalves(col, row, 2);
+          draw.Character(col, ch, 2);
+          text[col] = ClusterByte;
+          text[col + 1] = ClusterByte;
+          rest[col].Ch = ch;
+          rest[col].Marks = {};
+          rest[col + 1] = Cluster{};  // Ch 0: the right half
+          attrs[col] = attr;
+          attrs[col + 1] = attr;
+          if (!wide) {
+            NoteWideRow(row);
+            wide = true;
+          }
+          col = std::min(col + 2, Columns - 1);
+        } else {
+          CursorCol = static_cast<std::int16_t>(col);
+          AddMark(ch);
+        }
+        continue;
+      }
+      if (b < 32) {
+        if constexpr (!Observed) {
+          // What ends nearly every line and goes between its words, as
+          // ProcessControlOrEscape takes them.
+          if (b == 13 && !open) {
+            col = 0;
+            ++q;
+            continue;
+          }
+          if (b == 10 && !open) {
+            CursorCol = static_cast<std::int16_t>(col);
+            ++q;
+            LineFeed();
+            if (!draw.Start(CursorRow)) {
+              UpdatePrintSpan();
+              return static_cast<std::size_t>(q - p);
+            }
+            nextRow = true;
+            break;
+          }
+          // Colours: the run goes on in the new pen. Whatever else a whole sequence
+          // does ends it there.
+          if (b == 27 && !open) {
+            CursorCol = static_cast<std::int16_t>(col);
+            const std::size_t taken = TakeWholeEscape(q, static_cast<std::size_t>(end - q));
+            if (taken == 0) break;
+            q += taken;
+            if (q[-1] != 'm' || !draw.Repen()) {
+              UpdatePrintSpan();
+              return static_cast<std::size_t>(q - p);
+            }
+            attr = CurrentAttr;
+            continue;
+          }
+        }
+        break;
+      }
+      if (open) [[unlikely]] {
         // ASCII ends a character left open.
         CursorCol = static_cast<std::int16_t>(col);
         decoder_.Interrupt(print);
         col = CursorCol;
+        open = false;
+        wide = wideRows_ & rowBit;
       }
-      const std::size_t ascii = bytespan::LeadingInSpan(p + i, n - i, 32, kAsciiSpan);
-      const std::size_t reach =
-          std::min<std::size_t>(ascii, static_cast<std::size_t>(Columns - col));
       // A long piece is a run, where no wide character can be cut in half: its cells
       // hold no cluster. Short ones, the spaces and words between other characters,
       // cost less a byte at a time.
-      if (ascii >= 16 && (!wideShown_ || !std::memchr(at.Text + col, ClusterByte, reach))) {
-        CursorCol = static_cast<std::int16_t>(col);
-        PrintRun<Observed>(p + i, ascii);
-        col = CursorCol;
-      } else {
-        for (std::size_t k = i; k < i + ascii; ++k) {
-          if (wideShown_ && at.Text[col] == ClusterByte) BlankCutHalves(col, at.Row, 1);
-          drawByte(col, p[k]);
-          at.Text[col] = p[k];
-          at.Attrs[col] = attr;
-          // No automatic wrap: further characters replace the one in the last column.
-          if (col != Columns - 1) ++col;
-          if constexpr (Observed) NotePrintedByte(p[k]);
+      if (end - q >= 16 && bytespan::AllInSpan8(q, 32, kAsciiSpan)) {
+        const std::size_t ascii = bytespan::LeadingInSpan(q, static_cast<std::size_t>(end - q), 32, kAsciiSpan);
+        if (ascii >= 16 &&
+            (!wide || !std::memchr(text + col, ClusterByte, std::min<std::size_t>(ascii, static_cast<std::size_t>(Columns - col))))) {
+          CursorCol = static_cast<std::int16_t>(col);
+          PrintRun<Observed>(q, ascii);
+          col = CursorCol;
+          q += ascii;
+          continue;
         }
       }
-      i += ascii;
-      continue;
+      do {
+        const std::uint8_t c = *q;
+        if (wide && text[col] == ClusterByte) BlankCutHalves(col, row, 1);
+        draw.Byte(col, c);
+        text[col] = c;
+        attrs[col] = attr;
+        // No automatic wrap: further characters replace the one in the last column.
+        if (col != Columns - 1) ++col;
+        if constexpr (Observed) NotePrintedByte(c);
+      } while (++q != end && static_cast<std::uint8_t>(*q - 32) < kAsciiSpan);
     }
-    if (b == 255) break;
-    char32_t ch;
-    std::size_t length;
-    if (!decoder_.InSequence() &&
-        (length = charset::WholeUtf8Character(p + i, n - i, ch)) != 0) [[likely]] {
-      // As PrintCharacter. Without an observer on this path there is no one to tell
-      // (ProcessInCharset).
-      if constexpr (Observed) NotePrinted(ch);
-      int width = charset::CellWidth(ch);
-      if (width == 0) [[unlikely]] {
-        CursorCol = static_cast<std::int16_t>(col);
-        AddMark(ch);
-      } else {
-        Cluster cluster{ch};
-        if (width == 2 && col == Columns - 1) [[unlikely]] {
-          cluster.Ch = charset::Replacement;
-          width = 1;
-        }
-        PlaceCluster(at, col, cluster, width, drawCluster);
-        col = std::min(col + width, Columns - 1);
-      }
-      i += length;
-      continue;
-    }
-    CursorCol = static_cast<std::int16_t>(col);
-    decoder_.Feed(b, print);
-    col = CursorCol;
-    ++i;
+    if (!nextRow) CursorCol = static_cast<std::int16_t>(col);
   }
-  CursorCol = static_cast<std::int16_t>(col);
   UpdatePrintSpan();
-  return i;
+  return static_cast<std::size_t>(q - p);
 }
 
 void Terminal::AddMark(char32_t mark) {
@@ -299,20 +401,28 @@ void Terminal::BlankCell(int col, int row) {
   ScreenAttr[row][col] = PlainAttr;
 }
 
-void Terminal::RecheckWideShown() {
-  for (int r = 0; r < Rows; ++r) {
-    const Row& text = ScreenText[r];
-    for (const std::uint8_t* p = text.data();
-         (p = static_cast<const std::uint8_t*>(std::memchr(p, ClusterByte, text.data() + Columns - p)));
-         ++p) {
-      // A wide character's left half has its right half, a cluster byte, beside it:
-      // most clusters, one cell wide, fail that before their characters are read.
-      const int col = static_cast<int>(p - text.data());
-      if (col + 1 < Columns && p[1] == ClusterByte && IsWideLead(col, r)) return;
-    }
+bool Terminal::RowHasWide(int r) const {
+  const Row& text = ScreenText[r];
+  for (const std::uint8_t* p = text.data();
+       (p = static_cast<const std::uint8_t*>(std::memchr(p, ClusterByte, text.data() + Columns - p)));
+       ++p) {
+    // A wide character's left half has its right half, a cluster byte, beside it:
+    // most clusters, one cell wide, fail that before their characters are read.
+    const int col = static_cast<int>(p - text.data());
+    if (col + 1 < Columns && p[1] == ClusterByte && IsWideLead(col, r)) return true;
   }
+  return false;
+}
+
+void Terminal::NoteNoWideIn(int from, int to) {
+  for (int r = from; r <= to; ++r) wideRows_ &= ~(std::uint32_t{1} << ScreenText.SlotOf(static_cast<std::size_t>(r)));
+  if (wideRows_ != 0) return;
   wideShown_ = false;
   UpdatePrintSpan();
+}
+
+void Terminal::RecheckWideRow(int row) {
+  if (!RowHasWide(row)) NoteNoWideIn(row, row);
 }
 
 void Terminal::DrawClusters(int row, int fromCol, int count) {

@@ -203,7 +203,7 @@ void Terminal::ScrollUp() {
   ScreenAttr.RotateUp(first);
   ScreenText[Rows - 1] = BlankRow;
   ScreenAttr[Rows - 1] = PlainAttrRow;
-  if (wideShown_) RecheckWideShown();
+  if (wideShown_) NoteNoWideIn(Rows - 1, Rows - 1);
 }
 
 void Terminal::ClampCol() { CursorCol = std::clamp<std::int16_t>(CursorCol, 0, Columns - 1); }
@@ -214,6 +214,7 @@ void Terminal::ResetBuffers() {
   ScreenText.fill(BlankRow);
   ScreenAttr.fill(PlainAttrRow);
   wideShown_ = false;
+  wideRows_ = 0;
   UpdatePrintSpan();
 }
 

@@ -14,7 +14,7 @@ void Terminal::BlankCells(int row, int fromCol, int toCol) {
     ScreenText[row][c] = ' ';
     ScreenAttr[row][c] = PlainAttr;
   }
-  if (wideShown_) RecheckWideShown();
+  if (wideShown_) RecheckWideRow(row);
 }
 
 void Terminal::BlankRows(int fromRow, int toRow) {
@@ -23,7 +23,7 @@ void Terminal::BlankRows(int fromRow, int toRow) {
     ScreenText[r] = BlankRow;
     ScreenAttr[r] = PlainAttrRow;
   }
-  if (wideShown_) RecheckWideShown();
+  if (wideShown_) NoteNoWideIn(fromRow, toRow);
 }
 
 void Terminal::EraseToLineEnd() { BlankCells(CursorRow, CursorCol, Columns - 1); }

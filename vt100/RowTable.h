@@ -49,6 +49,10 @@ class RowTable {
   const Row& operator[](std::size_t r) const { return shown_[start_ + r]->Bytes; }
   More& Rest(std::size_t r) { return shown_[start_ + r]->Rest; }
   const More& Rest(std::size_t r) const { return shown_[start_ + r]->Rest; }
+  // Where row r is stored, 0 to Rows - 1: it stays with the row as rows move.
+  std::size_t SlotOf(std::size_t r) const {
+    return static_cast<std::size_t>(shown_[start_ + r] - rows_.data());
+  }
   static constexpr std::size_t size() { return Rows; }
   // Every row's bytes become `row`; what else the rows carry is left as it is.
   void fill(const Row& row) {

@@ -489,13 +489,14 @@ class Terminal : private TerminalState {
   template <class Draw>
   inline void PlaceCluster(const ModelRow& at, int col, const Cluster& cluster, int width,
                            const Draw& draw);
-  // UTF-8 text up to the first control, ESC or 255 (ProcessInCharset), drawn a byte
-  // by drawByte(col, b) and a cluster by drawCluster(col, cluster, width).
+  // UTF-8 text up to the first control, ESC or 255 (ProcessInCharset), and on through
+  // colour changes where no one observes: drawn a byte by draw.Byte(col, b), a
+  // character by draw.Character(col, ch, width), and after a colour change in the new
+  // pen once draw.Repen() says it can go on.
   template <bool Observed>
-  std::size_t PrintUtf8Run(const std::uint8_t* p, std::size_t n);
-  template <bool Observed, class DrawByte, class DrawCluster>
-  std::size_t PrintUtf8RunOn(const std::uint8_t* p, std::size_t n, const DrawByte& drawByte,
-                             const DrawCluster& drawCluster);
+  [[gnu::noinline]] std::size_t PrintUtf8Run(const std::uint8_t* p, std::size_t n);
+  template <bool Observed, class Draw>
+  std::size_t PrintUtf8RunOn(const std::uint8_t* p, std::size_t n, Draw draw);
   void AddMark(char32_t mark);
   // Before `width` cells from (col, row) are written: a wide character cut in half
   // loses its other half too, so no cell ever shows half a character.
@@ -503,8 +504,18 @@ class Terminal : private TerminalState {
   void BlankCell(int col, int row);
   bool IsWideLead(int col, int row) const;
   bool IsWideRight(int col, int row) const;
-  // Whether a wide character is still on the screen, once rows have gone.
-  void RecheckWideShown();
+  // The rows that may hold a wide character, by where they are stored (wideRows_):
+  // row `row` got one; rows from..to hold none (blank, say); row `row` lost some cells.
+  void NoteWideRow(int row) {
+    wideRows_ |= std::uint32_t{1} << ScreenText.SlotOf(static_cast<std::size_t>(row));
+    if (!wideShown_) {
+      wideShown_ = true;
+      UpdatePrintSpan();
+    }
+  }
+  void NoteNoWideIn(int from, int to);
+  void RecheckWideRow(int row);
+  bool RowHasWide(int row) const;
   void UpdatePrintSpan();
   // Draws the characters of a row's clusters over what a run of its bytes drew.
   void DrawClusters(int row, int fromCol, int count);
@@ -679,6 +690,10 @@ class Terminal : private TerminalState {
   std::uint8_t printSpan_ = kWindows1252Span;
   // A wide character may be on the screen, so printing and erasing look for halves.
   bool wideShown_ = false;
+  // A bit for each row's storage (RowTable::SlotOf) that may hold a wide character,
+  // so that a scroll asks nothing of the other rows, and printing into a row without
+  // one looks for no halves; wideShown_ is whether any is set.
+  std::uint32_t wideRows_ = 0;
   std::array<std::int32_t, Columns> cellX_{};
   std::array<std::int32_t, Rows> cellY_{};
   std::int32_t lineHeight_ = 0;  // CharHeight in whole pixels, what a scroll moves

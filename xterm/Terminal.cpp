@@ -206,63 +206,77 @@ void Terminal::PrintChar(char32_t ch) { PrintCell(ch); }
 // width 1 or 2 that fit the row, in the ASCII set, with no insert mode, single shift,
 // pending wrap or observer. The first other character, byte or control ends the run,
 // for the parser's usual way; so does printing into the last column.
+namespace {
+// A character of a run of UTF-8 text (Terminal::PrintUtf8): its bytes and its cells,
+// none for one that ends the run.
+struct RunCharacter {
+  char32_t Ch;
+  int Width;
+  const std::uint8_t* After;
+};
+[[gnu::always_inline]] inline RunCharacter TakeRunCharacter(const std::uint8_t* q, const std::uint8_t* end, int room) {
+  const std::uint8_t b = *q;
+  if (b < 0x80) return {b, detail::IsPrintableAscii(b) ? 1 : 0, q + 1};
+  char32_t ch;
+  const std::size_t length = charset::WholeUtf8Character(q, static_cast<std::size_t>(end - q), ch);
+  // Cut short or ill-formed, a C1 control, a mark, or a wide character that does not
+  // fit.
+  if (length == 0 || ch < 0xA0) return {ch, 0, q};
+  const int width = charset::CellWidth(ch);
+  return {ch, width <= room ? width : 0, q + length};
+}
+}  // namespace
+
 std::size_t Terminal::PrintUtf8(const std::uint8_t* text, std::size_t n) {
   const int columns = Columns();
   const int row = row_;
-  CellSurface::RowPrinter cells;
   if (observer_ || insert_ || pendingWrap_ || singleShift_ >= 0 ||
       g_[static_cast<std::size_t>(gl_)] != Set::Ascii) {
     return 0;
   }
+  const std::uint8_t* q = text;
+  const std::uint8_t* const end = text + n;
   int col = col_;
-  char32_t last = last_;
-  bool started = false;
-  std::size_t i = 0;
-  while (i < n) {
-    const std::uint8_t b = text[i];
-    char32_t ch = b;
-    std::size_t length = 1;
-    int width = 1;
-    if (b < 0x80) {
-      if (!detail::IsPrintableAscii(b)) break;
+  if (q == end) return 0;
+  RunCharacter next = TakeRunCharacter(q, end, columns - col);
+  // Only a row printed into is marked changed.
+  CellSurface::RowPrinter cells;
+  if (next.Width == 0 || !grid_.StartPrinting(row, columns, pen_, cells)) return 0;
+  char32_t last;
+  for (;;) {
+    const int to = col + next.Width;
+    // Either end may cut a wide character in half; a cell that is neither half, the
+    // usual one, is one test.
+    const std::uint8_t flags = next.Width == 2 ? cells.Flags(col) | cells.Flags(col + 1) : cells.Flags(col);
+    if ((flags & (CellWideLeft | CellWideRight)) != 0) [[unlikely]] {
+      if ((col > 0 && (cells.Flags(col) & CellWideRight)) ||
+          (to < columns && (cells.Flags(to - 1) & CellWideLeft))) {
+        BlankCutHalves(row, col, to);
+        // Blanking to the row's end leaves cells to its fill: written through again.
+        grid_.StartPrinting(row, columns, pen_, cells);
+      }
+    }
+    last = next.Ch;
+    if (last <= 0xFF) {
+      cells.Byte(col, static_cast<std::uint8_t>(last));
     } else {
-      length = charset::WholeUtf8Character(text + i, n - i, ch);
-      // Cut short or ill-formed, a C1 control, a mark, or a wide character that
-      // does not fit.
-      if (length == 0 || ch < 0xA0) break;
-      width = charset::CellWidth(ch);
-      if (width == 0 || col + width > columns) break;
+      cells.PutCharacter(col, last, next.Width == 2);
     }
-    if (!started) [[unlikely]] {
-      // Only a row printed into is marked changed.
-      if (!grid_.StartPrinting(row, columns, pen_, cells)) break;
-      started = true;
-    }
-    const int to = col + width;
-    if ((col > 0 && (cells.Flags(col) & CellWideRight)) ||
-        (to < columns && (cells.Flags(to - 1) & CellWideLeft))) [[unlikely]] {
-      BlankCutHalves(row, col, to);
-      // Blanking to the row's end leaves cells to its fill: written through again.
-      grid_.StartPrinting(row, columns, pen_, cells);
-    }
-    if (ch <= 0xFF) {
-      cells.Byte(col, static_cast<std::uint8_t>(ch));
-    } else {
-      cells.PutCluster(col, Cluster{ch, {}}, width);
-    }
-    last = ch;
-    i += length;
+    q = next.After;
     if (to == columns) {
       col_ = columns - 1;
       pendingWrap_ = true;
       last_ = last;
-      return i;
+      return static_cast<std::size_t>(q - text);
     }
     col = to;
+    if (q == end) break;
+    next = TakeRunCharacter(q, end, columns - col);
+    if (next.Width == 0) break;
   }
   col_ = col;
   last_ = last;
-  return i;
+  return static_cast<std::size_t>(q - text);
 }
 
 char32_t Terminal::Translate(std::uint8_t b) const {

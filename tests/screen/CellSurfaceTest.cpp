@@ -3,8 +3,10 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "CellSurface.h"
+#include "CellText.h"
 
 namespace {
 
@@ -325,6 +327,108 @@ TEST(CellSurface, RecolouringReachesEveryCellThatHoldsAColourOfTheMap) {
   EXPECT_EQ(s.At(79, 23).Back, newBack);
   s.UseAlternateScreen(false, blank);
   EXPECT_EQ(s.At(40, 10).Back, newBack);
+}
+
+// A row keeps most clusters in 16 bits, an emoji in the units of its two cells, and
+// spills the rest (with marks, one cell wide from beyond the Basic Multilingual Plane):
+// every kind reads back as it was written, one cell wide on row 0 and two on row 1,
+// through rewrites, cells moved by inserts and deletes, a widening and a scroll into
+// the history, and the spilled room stays bounded however often a row's clusters are
+// replaced. A plain model of what each cell shows is the reference.
+TEST(CellSurface, EveryClusterReadsBackAsWrittenAndSpillingStaysBounded) {
+  const Cluster kinds[] = {
+      {U'\u4e2d', {}},          {U'\u00e9', {}},          {U'\U0001F600', {}},
+      {U'e', {U'\u0301', 0}},   {U'\u4e2d', {U'\u0301', U'\u0308'}},
+      {U'\U0001D400', {U'\u0301', 0}}, {U'\ue000', {}}, {U'\uffff', {}},
+      {U'\ud7ff', {}},          {U'\uff21', {}},          {U'\U0010FFFF', {}},
+      {U'\U00020000', {}},      {U'\U0001F600', {U'\U0001F3FB', 0}},
+  };
+  const int columns = 80;
+  CellSurface s(8, 16);
+  const Cell blank{' ', 0, false, {}, {255, 255, 255}};
+  const Cell pen{0, 0, false, {}, {255, 255, 255}};
+  std::vector<std::u32string> shown[2];
+  const auto check = [&](int row, const std::string& after) {
+    for (int c = 0; c < static_cast<int>(shown[row].size()); ++c) {
+      ASSERT_EQ(s.CellCharacters(c, row), shown[row][static_cast<std::size_t>(c)])
+          << "row " << row << ", column " << c << " after " << after;
+    }
+  };
+  const auto text = [](const Cluster& k) {
+    std::u32string t(1, k.Ch);
+    for (char32_t m : k.Marks) {
+      if (m) t.push_back(m);
+    }
+    return t;
+  };
+  std::uint32_t state = 7;
+  const auto next = [&state](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  // Row 1 moves by pairs of cells, so that no wide character is cut in half: that
+  // is the emulation's to see to.
+  for (const int row : {0, 1}) {
+    const int width = row + 1;
+    std::vector<std::u32string>& cells = shown[row];
+    cells.assign(columns, U" ");
+    for (int step = 0; step < 20000; ++step) {
+      const int col = width * static_cast<int>(next(columns / width));
+      const int count = width * (1 + static_cast<int>(next(4)));
+      const auto fill = [&](int from, int to) {
+        for (int c = from; c < std::min(columns, to); ++c) cells[static_cast<std::size_t>(c)] = U" ";
+      };
+      switch (next(8)) {
+        case 0: {
+          const std::uint8_t b[2] = {static_cast<std::uint8_t>('a' + next(26)), 'z'};
+          s.PutBytes(col, row, b, width, pen);
+          for (int k = 0; k < width; ++k) cells[static_cast<std::size_t>(col + k)] = std::u32string(1, b[k]);
+          break;
+        }
+        case 1:
+          s.InsertCells(row, col, count, blank);
+          cells.insert(cells.begin() + col, static_cast<std::size_t>(count), U" ");
+          cells.resize(columns);
+          break;
+        case 2:
+          s.DeleteCells(row, col, count, blank);
+          cells.erase(cells.begin() + col, cells.begin() + std::min(columns, col + count));
+          cells.resize(columns, U" ");
+          break;
+        case 3:
+          s.BlankCells(row, col, col + count, blank);
+          fill(col, col + count);
+          break;
+        default: {
+          const Cluster& k = kinds[next(std::size(kinds))];
+          s.PutCluster(col, row, k, width, pen);
+          cells[static_cast<std::size_t>(col)] = text(k);
+          if (width == 2) cells[static_cast<std::size_t>(col) + 1] = U"";
+          break;
+        }
+      }
+      if (step % 97 == 0) check(row, "step " + std::to_string(step));
+      ASSERT_LE(s.ScreenRow(row).SpillRoom, 2 * columns + 2) << "step " << step;
+    }
+    check(row, "the last step");
+  }
+  // Wider: the rows' cells and clusters move into rows with room for them.
+  s.Resize(200, 25, 0, 0, blank);
+  for (auto& cells : shown) cells.resize(200, U" ");
+  check(0, "widening");
+  check(1, "widening");
+  // Scrolled off, the lines keep them; the rows coming back hold none.
+  s.ScrollUp(0, 25, 25, blank, true);
+  for (int row : {0, 1}) {
+    for (int c = 0; c < 200; ++c) {
+      std::u32string kept;
+      AppendCellCharacters(s.LineRow(static_cast<std::uint64_t>(row)), c, kept);
+      ASSERT_EQ(kept, shown[row][static_cast<std::size_t>(c)]) << "column " << c << " of line " << row;
+    }
+  }
+  for (auto& cells : shown) std::fill(cells.begin(), cells.end(), U" ");
+  check(0, "the scroll");
+  check(1, "the scroll");
 }
 
 TEST(CellSurface, SettingTheBackgroundClearsToIt) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Charset.h"
+#include "UnicodeTables.h"
 
 namespace {
 
@@ -101,6 +102,21 @@ TEST(CellWidth, NarrowWideAndJoining) {
   };
   for (const auto& [ch, width] : rows) {
     EXPECT_EQ(charset::CellWidth(ch), width) << std::hex << static_cast<std::uint32_t>(ch);
+  }
+}
+
+// The tables that spare the search (the Basic Multilingual Plane, the emoji's block)
+// say what the ranges say, for every code point.
+TEST(CellWidth, TheLookupsAgreeWithTheRangesEverywhere) {
+  std::size_t joining = 0, wide = 0;
+  for (char32_t ch = 0; ch <= 0x10FFFF; ++ch) {
+    // Walking both lists alongside is what searching each would find.
+    while (joining < unicode::kJoining.size() && unicode::kJoining[joining].Last < ch) ++joining;
+    while (wide < unicode::kWide.size() && unicode::kWide[wide].Last < ch) ++wide;
+    const bool joins = joining < unicode::kJoining.size() && unicode::kJoining[joining].First <= ch;
+    const bool isWide = wide < unicode::kWide.size() && unicode::kWide[wide].First <= ch;
+    const int expected = ch < 0x300 ? 1 : joins ? 0 : isWide ? 2 : 1;
+    ASSERT_EQ(charset::CellWidth(ch), expected) << std::hex << static_cast<std::uint32_t>(ch);
   }
 }
 

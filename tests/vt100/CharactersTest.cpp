@@ -187,6 +187,18 @@ TEST(Utf8Run, PrintsAsTheBytePathDoes) {
       {"a character cut short by ASCII", e + "\xe4\xb8x" + wide, "é\uFFFDx中", "0,5"},
       {"a colour between characters", ESC "[1;32m\xd0\x9f\xd1\x80\xd0\xb8" ESC "[0m ok",
        "При ok", "0,6"},
+      {"a colour, then a character on a right half", "a" + wide + ESC "[1;3H" ESC "[32m" + e,
+       "a é", "0,3"},
+      {"an erase inside a run of text", e + "abcd" ESC "[1;3H" ESC "[K" + wide, "éa中", "0,4"},
+      // What is known of the rows that may hold a wide character moves with them: one
+      // written after scrolls and scrolled up from row 1 still has its halves looked
+      // after, and so has one of two rows that held one once the other is erased.
+      {"a wide character scrolled up a row, then its right half overwritten",
+       ESC "[25;1H\r\n\r\n" ESC "[2;1H" + wide + ESC "[25;1H\r\n" ESC "[1;2Hx", " x", "0,2"},
+      {"two rows with a wide character, one erased, then the other's right half",
+       wide + "\r\n" + wide + ESC "[2K" ESC "[1;2Hx", " x", "0,2"},
+      {"lines of text and colours through line feeds and a scroll",
+       ESC "[24;1H" + e + "\r\n" ESC "[1m" + wide + "ab\r\n" + e, "", "24,1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -327,7 +327,7 @@ std::size_t Terminal::PrintUtf8RunOn(const std::uint8_t* p, std::size_t n, Draw 
       // A long piece is a run, where no wide character can be cut in half: its cells
       // hold no cluster. Short ones, the spaces and words between other characters,
       // cost less a byte at a time.
-      if (end - q >= 16 && bytespan::AllInSpan8(q, 32, kAsciiSpan)) {
+      if (end - q >= 16) {
         const std::size_t ascii = bytespan::LeadingInSpan(q, static_cast<std::size_t>(end - q), 32, kAsciiSpan);
         if (ascii >= 16 &&
             (!wide || !std::memchr(text + col, ClusterByte, std::min<std::size_t>(ascii, static_cast<std::size_t>(Columns - col))))) {

@@ -359,7 +359,7 @@ class Terminal : private TerminalState {
     ScreenAttr.RotateUp(0);
     ScreenText[Rows - 1] = BlankRow;
     ScreenAttr[Rows - 1] = PlainAttrRow;
-    if (wideShown_) [[unlikely]] RecheckWideShown();
+    if (wideShown_) [[unlikely]] NoteNoWideIn(Rows - 1, Rows - 1);
   }
   // The data byte 255 (IAC IAC from a telnet host, any 255 from a raw one), which
   // ProcessDataByte takes for IAC: ÿ in Windows-1252, the no-break space in code page

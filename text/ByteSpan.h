@@ -3,7 +3,8 @@
 // printable bytes a terminal can take whole; and a short run stored into a row as one
 // block. Sixteen bytes a step, which every x86-64 processor can do (SSE2), so no
 // choice is made at run time; a byte at a time elsewhere, or where
-// BRINDLE_PORTABLE_SPANS is defined (the tests hold the two alike). Each way has a namespace of its own, so both may be in one program.
+// BRINDLE_PORTABLE_SPANS is defined (the tests hold the two alike). Each way has a
+// namespace of its own, so both may be in one program.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -14,7 +14,7 @@ void Terminal::SetCharset(charset::Kind kind) {
 }
 
 void Terminal::UpdatePrintSpan() {
-  if (wideShown_ || decoder_.InSequence()) {
+  if (WideShown() || decoder_.InSequence()) {
     printSpan_ = 0;
   } else {
     printSpan_ = charset_ == charset::Kind::Windows1252 ? kWindows1252Span : kAsciiSpan;
@@ -41,7 +41,7 @@ std::uint8_t Terminal::ProcessByteInCharset(std::uint8_t b) {
     return StateData;
   }
   if (b >= 32 && b != 255) {
-    if (wideShown_) BlankCutHalves(CursorCol, CursorRow, 1);
+    if (WideShown()) BlankCutHalves(CursorCol, CursorRow, 1);
     PrintAtCursor(b);
     NotePrintedByte(b);
     return StateData;
@@ -66,7 +66,7 @@ void Terminal::ReceiveByte255() {
     case charset::Kind::Windows1252:
       break;
   }
-  if (wideShown_) BlankCutHalves(CursorCol, CursorRow, 1);
+  if (WideShown()) BlankCutHalves(CursorCol, CursorRow, 1);
   PrintAtCursor(255);
   NotePrintedByte(255);
 }
@@ -99,39 +99,34 @@ void Terminal::PrintCharacter(char32_t ch) {
   }
 }
 
-template <class Draw>
-[[gnu::always_inline]] inline void Terminal::PlaceCluster(const ModelRow& at, int col,
-                                                          const Cluster& cluster, int width,
-                                                          const Draw& draw) {
-  // Only a cluster's cell can be half of a wide character.
-  if (wideShown_ && (at.Text[col] == ClusterByte || at.Text[col + width - 1] == ClusterByte)) {
-    BlankCutHalves(col, at.Row, width);
-  }
-  draw(col, cluster, width);
-  const std::uint8_t attr = CurrentAttr;
-  at.Text[col] = ClusterByte;
-  at.Rest[col] = cluster;
-  at.Attrs[col] = attr;
-  if (width == 2) {
-    at.Text[col + 1] = ClusterByte;
-    at.Rest[col + 1] = Cluster{};  // Ch 0: the right half
-    at.Attrs[col + 1] = attr;
-    NoteWideRow(at.Row);
-  }
-}
-
 void Terminal::PrintCluster(const Cluster& cluster, int width) {
   const int col = CursorCol;
   const int row = CursorRow;
-  PlaceCluster(ModelRowAt(row), col, cluster, width, [this, row](int c, const Cluster& k, int w) {
-    if (surface_.IsMinimized()) return;
+  std::uint8_t* const text = ScreenText[row].data();
+  // Only a cluster's cell can be half of a wide character.
+  if (WideShown() && (text[col] == ClusterByte || text[col + width - 1] == ClusterByte)) {
+    BlankCutHalves(col, row, width);
+  }
+  if (!surface_.IsMinimized()) {
     // The grid's cells are the terminal's (PrintRunHere): no pixels to go through.
     if (grid_) {
-      grid_->ClusterOut(c, row, k, w);
+      grid_->ClusterOut(col, row, cluster, width);
     } else {
-      surface_.CharacterOut(cellX_[c], cellY_[row], k, w);
+      surface_.CharacterOut(cellX_[col], cellY_[row], cluster, width);
     }
-  });
+  }
+  Cluster* const rest = ScreenText.Rest(row).data();
+  std::uint8_t* const attrs = ScreenAttr[row].data();
+  const std::uint8_t attr = CurrentAttr;
+  text[col] = ClusterByte;
+  rest[col] = cluster;
+  attrs[col] = attr;
+  if (width == 2) {
+    text[col + 1] = ClusterByte;
+    rest[col + 1] = Cluster{};  // Ch 0: the right half
+    attrs[col + 1] = attr;
+    NoteWideRow(row);
+  }
   // No automatic wrap: the cursor stops in the last column.
   CursorCol = static_cast<std::int16_t>(std::min(col + width, Columns - 1));
 }
@@ -416,9 +411,7 @@ bool Terminal::RowHasWide(int r) const {
 
 void Terminal::NoteNoWideIn(int from, int to) {
   for (int r = from; r <= to; ++r) wideRows_ &= ~(std::uint32_t{1} << ScreenText.SlotOf(static_cast<std::size_t>(r)));
-  if (wideRows_ != 0) return;
-  wideShown_ = false;
-  UpdatePrintSpan();
+  if (wideRows_ == 0) UpdatePrintSpan();
 }
 
 void Terminal::RecheckWideRow(int row) {

@@ -103,7 +103,7 @@ std::uint8_t Terminal::ProcessControlByte(std::uint8_t b) {
       return StateCommand;
     default:
       // The other controls are drawn as the PC's symbols.
-      if (wideShown_) BlankCutHalves(CursorCol, CursorRow, 1);
+      if (WideShown()) BlankCutHalves(CursorCol, CursorRow, 1);
       PrintAtCursor(b);
       NotePrintedByte(b);
       break;
@@ -186,14 +186,10 @@ template std::size_t Terminal::TakeScrolledLines<true>(const std::uint8_t*, std:
 void Terminal::ScrollUp() {
   const std::int32_t lineHeight = lineHeight_;
   const std::int32_t first = FirstScrolledRow(ScrollRect.Top, lineHeight);
+  // A scroll of the whole screen on the grid is ScrollScreenUp's (LineFeed).
   if (!surface_.IsMinimized()) {
-    if (first == 0 && ScrollsTheGrid()) {
-      // The whole screen: the grid's own.
-      grid_->ScrollScreenUp();
-    } else {
-      surface_.ScrollRect(-lineHeight, ScrollRect, ClipRect, nullptr);
-      DrawText(0, CursorRow, BlankRow.data(), Columns);
-    }
+    surface_.ScrollRect(-lineHeight, ScrollRect, ClipRect, nullptr);
+    DrawText(0, CursorRow, BlankRow.data(), Columns);
   } else if (first == 0) {
     // Nothing is drawn, but the surface may keep the row that leaves the screen.
     surface_.RowLeftUndrawn(ScreenText[0].data(), ScreenText.Rest(0).data(), Columns);
@@ -203,7 +199,7 @@ void Terminal::ScrollUp() {
   ScreenAttr.RotateUp(first);
   ScreenText[Rows - 1] = BlankRow;
   ScreenAttr[Rows - 1] = PlainAttrRow;
-  if (wideShown_) NoteNoWideIn(Rows - 1, Rows - 1);
+  if (WideShown()) NoteNoWideIn(Rows - 1, Rows - 1);
 }
 
 void Terminal::ClampCol() { CursorCol = std::clamp<std::int16_t>(CursorCol, 0, Columns - 1); }
@@ -213,7 +209,6 @@ void Terminal::ClampRow() { CursorRow = std::clamp<std::int16_t>(CursorRow, 0, R
 void Terminal::ResetBuffers() {
   ScreenText.fill(BlankRow);
   ScreenAttr.fill(PlainAttrRow);
-  wideShown_ = false;
   wideRows_ = 0;
   UpdatePrintSpan();
 }

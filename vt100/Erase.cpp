@@ -4,7 +4,7 @@ namespace vt100 {
 
 // Blanks are drawn as spaces in the attributes in force, and recorded as plain.
 void Terminal::BlankCells(int row, int fromCol, int toCol) {
-  if (wideShown_) {
+  if (WideShown()) {
     // No cell shows half a character: a wide one cut by the ends goes whole.
     if (IsWideRight(fromCol, row) && fromCol > 0) --fromCol;
     if (IsWideLead(toCol, row)) ++toCol;
@@ -14,7 +14,7 @@ void Terminal::BlankCells(int row, int fromCol, int toCol) {
     ScreenText[row][c] = ' ';
     ScreenAttr[row][c] = PlainAttr;
   }
-  if (wideShown_) RecheckWideRow(row);
+  if (WideShown()) RecheckWideRow(row);
 }
 
 void Terminal::BlankRows(int fromRow, int toRow) {
@@ -23,7 +23,7 @@ void Terminal::BlankRows(int fromRow, int toRow) {
     ScreenText[r] = BlankRow;
     ScreenAttr[r] = PlainAttrRow;
   }
-  if (wideShown_) NoteNoWideIn(fromRow, toRow);
+  if (WideShown()) NoteNoWideIn(fromRow, toRow);
 }
 
 void Terminal::EraseToLineEnd() { BlankCells(CursorRow, CursorCol, Columns - 1); }

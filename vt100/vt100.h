@@ -359,7 +359,7 @@ class Terminal : private TerminalState {
     ScreenAttr.RotateUp(0);
     ScreenText[Rows - 1] = BlankRow;
     ScreenAttr[Rows - 1] = PlainAttrRow;
-    if (wideShown_) [[unlikely]] NoteNoWideIn(Rows - 1, Rows - 1);
+    if (WideShown()) [[unlikely]] NoteNoWideIn(Rows - 1, Rows - 1);
   }
   // The data byte 255 (IAC IAC from a telnet host, any 255 from a raw one), which
   // ProcessDataByte takes for IAC: ÿ in Windows-1252, the no-break space in code page
@@ -473,22 +473,6 @@ class Terminal : private TerminalState {
   // before, in one cell, or in two.
   void PrintCharacter(char32_t ch);
   void PrintCluster(const Cluster& cluster, int width);
-  // The model's cells of one row, held while characters are printed into it: a store
-  // into them may alias anything, so the compiler would fetch the row again after each.
-  struct ModelRow {
-    std::uint8_t* Text;
-    Cluster* Rest;
-    std::uint8_t* Attrs;
-    int Row;
-  };
-  ModelRow ModelRowAt(int row) {
-    return {ScreenText[row].data(), ScreenText.Rest(row).data(), ScreenAttr[row].data(), row};
-  }
-  // A cluster into the model at (col, at.Row), drawn by draw(col, cluster, width); the
-  // cursor stays. Inline where it is defined: PrintCluster and the run of UTF-8 text.
-  template <class Draw>
-  inline void PlaceCluster(const ModelRow& at, int col, const Cluster& cluster, int width,
-                           const Draw& draw);
   // UTF-8 text up to the first control, ESC or 255 (ProcessInCharset), and on through
   // colour changes where no one observes: drawn a byte by draw.Byte(col, b), a
   // character by draw.Character(col, ch, width), and after a colour change in the new
@@ -507,12 +491,12 @@ class Terminal : private TerminalState {
   // The rows that may hold a wide character, by where they are stored (wideRows_):
   // row `row` got one; rows from..to hold none (blank, say); row `row` lost some cells.
   void NoteWideRow(int row) {
+    const bool first = wideRows_ == 0;
     wideRows_ |= std::uint32_t{1} << ScreenText.SlotOf(static_cast<std::size_t>(row));
-    if (!wideShown_) {
-      wideShown_ = true;
-      UpdatePrintSpan();
-    }
+    if (first) UpdatePrintSpan();
   }
+  // A wide character may be on the screen, so printing and erasing look for halves.
+  bool WideShown() const { return wideRows_ != 0; }
   void NoteNoWideIn(int from, int to);
   void RecheckWideRow(int row);
   bool RowHasWide(int row) const;
@@ -688,11 +672,9 @@ class Terminal : private TerminalState {
   charset::Kind charset_ = charset::Kind::Windows1252;
   charset::Utf8Decoder decoder_;
   std::uint8_t printSpan_ = kWindows1252Span;
-  // A wide character may be on the screen, so printing and erasing look for halves.
-  bool wideShown_ = false;
   // A bit for each row's storage (RowTable::SlotOf) that may hold a wide character,
   // so that a scroll asks nothing of the other rows, and printing into a row without
-  // one looks for no halves; wideShown_ is whether any is set.
+  // one looks for no halves.
   std::uint32_t wideRows_ = 0;
   std::array<std::int32_t, Columns> cellX_{};
   std::array<std::int32_t, Rows> cellY_{};
